@@ -1,0 +1,39 @@
+#include "app/pause.h"
+#include "app/splash.h"
+#include "platform/clock.h"
+#include "platform/inisettingsstore.h"
+#include "platform/programexit.h"
+#include "platform/qtprompts.h"
+#include "platform/services.h"
+#include "state/programstate.h"
+#include "ui/main/main.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillo 96"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    IniSettingsStore settings;
+    QtPrompts prompts;
+    ImmediateExit exit;
+    SystemClock clock;
+    Services services{settings, prompts, exit, clock};
+    ProgramState state;
+
+    std::unique_ptr<Main> mainWindow;
+    auto *splash = new Splash(
+        state, services,
+        [&] {
+            mainWindow = std::make_unique<Main>(state, services);
+            return mainWindow.get();
+        },
+        [&](double delay) { Pause(delay, clock, processWindowEvents); });
+    splash->Form_Load();
+    return application.exec();
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+/** Names the program is known by. */
+namespace AppInfo {
+
+/** The application title: the settings store's application name and the title of a message
+ *  box that has none of its own. */
+QString title();
+
+} // namespace AppInfo

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPointF>
+#include <QSizeF>
+
+class QWidget;
+
+/** The top-left corner, in twips, that puts a window of the given outer size in the middle of a
+ *  screen of the given size. Computed in single precision; a window larger than the screen gets
+ *  a negative coordinate, which is kept. */
+QPointF centeredOrigin(QSizeF screenTwips, QSizeF windowTwips);
+
+/** Moves the window to the middle of its screen without changing its size. */
+void CenterForm(QWidget &window);

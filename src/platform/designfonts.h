@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QFont>
+
+/** The fonts the windows were designed with, matched to what the system has: "MS Sans Serif"
+ *  falls back to a sans serif and "Times New Roman" to its metric twin Liberation Serif. */
+namespace DesignFonts {
+
+QFont msSansSerif(double pointSize, bool bold = false);
+QFont timesNewRoman(double pointSize);
+
+} // namespace DesignFonts

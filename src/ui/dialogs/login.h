@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class PictureCanvas;
+struct ProgramState;
+class Prompts;
+class ProgramExit;
+
+/** The login window: asks for the login name and the pass phrase before the main window can be
+ *  reached. */
+class Login : public QDialog
+{
+    Q_OBJECT
+
+public:
+    /** mainWindow is the loaded, hidden main window that a successful login shows. */
+    Login(const ProgramState &state, Prompts &prompts, ProgramExit &exit, QWidget &mainWindow);
+
+    void Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+
+    QLineEdit *Userinput;
+    QLineEdit *PassInput;
+    QPushButton *Command1;
+    QPushButton *Command2;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    const ProgramState &m_state;
+    Prompts &m_prompts;
+    ProgramExit &m_exit;
+    QWidget &m_mainWindow;
+    PictureCanvas *m_canvas;
+    bool m_loggedIn = false;
+};

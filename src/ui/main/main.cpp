@@ -1,0 +1,298 @@
+#include "ui/main/main.h"
+
+#include "platform/backgrounds.h"
+#include "platform/centerform.h"
+#include "platform/databar.h"
+#include "platform/designfonts.h"
+#include "platform/picturecanvas.h"
+#include "platform/programexit.h"
+#include "platform/richtextbox.h"
+#include "platform/services.h"
+#include "platform/transparentlabel.h"
+#include "platform/twips.h"
+#include "platform/vbcolor.h"
+#include "state/programstate.h"
+#include "ui/dialogs/about.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+const quint32 LightYellow = 0x00C0FFFF;
+const quint32 White = 0x00FFFFFF;
+
+TransparentLabel *makeLabel(const QString &text, const QFont &font, quint32 colour,
+                            QWidget *parent, double left, double top, double width,
+                            double height, Qt::Alignment alignment = Qt::AlignLeft)
+{
+    auto *label = new TransparentLabel(text, vbColor(colour), parent);
+    label->setFont(font);
+    label->setAlignment(alignment | Qt::AlignTop);
+    Twips::place(*label, left, top, width, height);
+    label->hide();
+    return label;
+}
+
+QPushButton *makeButton(const QString &text, const char *name, QWidget *parent, double left,
+                        double top)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    Twips::place(*button, left, top, 1215, 255);
+    button->hide();
+    return button;
+}
+
+void setVisibleInOrder(const QList<QWidget *> &controls, bool visible)
+{
+    for (QWidget *control : controls)
+        control->setVisible(visible);
+}
+
+} // namespace
+
+Main::Main(ProgramState &state, Services &services)
+    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                               Qt::CustomizeWindowHint),
+      m_state(state), m_services(services), m_canvas(new PictureCanvas(this))
+{
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QStringLiteral("Quillo 96"));
+    m_canvas->setFixedSize(Twips::rect(0, 0, 8325, 6210).size());
+    m_canvas->setPicture(Backgrounds::parchment());
+    setCentralWidget(m_canvas);
+    menu = MainMenu::build(*menuBar());
+    // A fixed border: the window keeps the size of its client area and menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    createWelcomePage();
+    createMenuPage();
+    createEntryView();
+    connectCommands();
+}
+
+Main::~Main() = default;
+
+void Main::createWelcomePage()
+{
+    Label1 = makeLabel(QStringLiteral("Welcome"), DesignFonts::msSansSerif(18), LightYellow,
+                       m_canvas, 720, 1200, 2295, 495);
+    Label2 = makeLabel(
+        QStringLiteral(
+            "to Quillo 96.  The diary program for everyone.  Thank you for using Quillo.  Quillo "
+            "has more uses than you might have though when you downloaded it.  For instance, you "
+            "can use Quillo to keep track of your office meetings, so if you ever get into legal "
+            "trouble, you will have the complete record of what took place.  You can also use "
+            "Quillo as a personal diary, for your home computer, to keep track of your personal "
+            "life.  Quillo can be used to keep track of any event, writting, or thing you can "
+            "image."),
+        DesignFonts::timesNewRoman(11.25), White, m_canvas, 960, 1680, 6495, 2040);
+    Label2->setWordWrap(true);
+    // The paragraph wraps at its width and grows downwards when its text needs more room.
+    Label2->resize(Label2->width(), qMax(Label2->height(), Label2->heightForWidth(Label2->width())));
+    Label3 = makeLabel(QStringLiteral("For More Information"), DesignFonts::msSansSerif(18),
+                       LightYellow, m_canvas, 600, 4440, 4095, 495);
+    Label4 = makeLabel(QStringLiteral("For even more information on uses of Quillo, please see the "
+                                      "only help file by pushing the F1 key at anytime."),
+                       DesignFonts::timesNewRoman(11.25), White, m_canvas, 960, 4920, 6495, 855);
+    Label4->setWordWrap(true);
+    Label5 = makeLabel(QStringLiteral("To start Quillo 96, Click here"),
+                       DesignFonts::msSansSerif(9.75), LightYellow, m_canvas, 960, 5760, 6495,
+                       255);
+    Label5->setClickable(true);
+}
+
+void Main::createMenuPage()
+{
+    const QStringList captions = {QStringLiteral("Main Menu"), QStringLiteral("New Entry"),
+                                  QStringLiteral("Read Entry"), QStringLiteral("Options"),
+                                  QStringLiteral("Exit")};
+    for (int index = 0; index < captions.size(); ++index) {
+        const QFont font = index == 0 ? DesignFonts::msSansSerif(12, true)
+                                      : DesignFonts::msSansSerif(9.75);
+        TransparentLabel *label = makeLabel(captions[index], font, LightYellow, m_canvas, 3000,
+                                            2400 + 360 * index, 2535, 255, Qt::AlignHCenter);
+        label->setClickable(index != 0);
+        connect(label, &TransparentLabel::clicked, this, [this, index] { Label40_Click(index); });
+        Label40.append(label);
+    }
+}
+
+void Main::createEntryView()
+{
+    const QFont defaultFont = DesignFonts::msSansSerif(8.25);
+    Label6 = makeLabel(QStringLiteral("Entry Date:"), defaultFont, LightYellow, m_canvas, 0, 1080,
+                       1215, 255, Qt::AlignRight);
+    entrydate = makeLabel(QString(), defaultFont, LightYellow, m_canvas, 1320, 1080, 2175, 255);
+    entrydate->setObjectName(QStringLiteral("entrydate"));
+    entrydate->setAccessibleName(QStringLiteral("Entry Date"));
+
+    Entry = new RichTextBox(m_canvas);
+    Entry->setObjectName(QStringLiteral("Entry"));
+    Entry->setAccessibleName(QStringLiteral("Entry"));
+    Twips::place(*Entry, 240, 1320, 7815, 4455);
+    Entry->hide();
+
+    Command1 = makeButton(QStringLiteral("New"), "Command1", m_canvas, 5520, 600);
+    Command5 = makeButton(QStringLiteral("Goto"), "Command5", m_canvas, 6840, 600);
+    Command3 = makeButton(QStringLiteral("Save"), "Command3", m_canvas, 5520, 960);
+    Command2 = makeButton(QStringLiteral("Delete"), "Command2", m_canvas, 6840, 960);
+
+    Data1 = new DataBar(m_canvas);
+    Data1->setObjectName(QStringLiteral("Data1"));
+    Twips::place(*Data1, 0, 5910, 8325, 300);
+    Data1->hide();
+
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command5);
+    setTabOrder(Command5, Entry);
+}
+
+void Main::connectCommands()
+{
+    connect(Label5, &TransparentLabel::clicked, this, &Main::Label5_Click);
+    connect(menu.mnuOpenEntry, &QAction::triggered, this, &Main::mnuOpenEntry_Click);
+    connect(menu.mnuReturntoMain, &QAction::triggered, this, &Main::mnuReturntoMain_Click);
+    connect(menu.mnuExit, &QAction::triggered, this, &Main::mnuExit_Click);
+    connect(menu.mnuAbout, &QAction::triggered, this, &Main::mnuAbout_Click);
+}
+
+QList<QWidget *> Main::welcomeControls() const
+{
+    return {Label1, Label2, Label3, Label4, Label5};
+}
+
+QList<QWidget *> Main::menuControls() const
+{
+    return {Label40[0], Label40[1], Label40[2], Label40[3], Label40[4]};
+}
+
+QList<QWidget *> Main::entryViewControls() const
+{
+    return {Label6, entrydate, Entry, Command1, Command2, Command3, Command5, Data1};
+}
+
+void Main::Form_Load()
+{
+    CenterForm(*this);
+    Data1->setDatabaseName(m_state.DataPath);
+}
+
+void Main::ShowWelcome()
+{
+    setVisibleInOrder(welcomeControls(), true);
+    m_state.ScreenMode = ModeWelcome;
+}
+
+void Main::HideWelcome()
+{
+    setVisibleInOrder(welcomeControls(), false);
+    m_state.ScreenMode = ModeNone;
+}
+
+void Main::ShowMenu()
+{
+    setVisibleInOrder(menuControls(), true);
+    m_state.ScreenMode = ModeMenu;
+}
+
+void Main::HideMenu()
+{
+    setVisibleInOrder(menuControls(), false);
+    m_state.ScreenMode = ModeNone;
+}
+
+void Main::ShowEntryView()
+{
+    setVisibleInOrder(entryViewControls(), true);
+    m_state.ScreenMode = ModeEntry;
+}
+
+void Main::HideEntryView()
+{
+    setVisibleInOrder(entryViewControls(), false);
+    m_state.ScreenMode = ModeNone;
+}
+
+void Main::Label5_Click()
+{
+    hide();
+    HideWelcome();
+    ShowMenu();
+    show();
+}
+
+void Main::Label40_Click(int index)
+{
+    switch (index) {
+    case 4:
+        mnuExit_Click();
+        break;
+    default:
+        // The heading does nothing; the other links belong to the diary and the Options window.
+        break;
+    }
+}
+
+void Main::mnuOpenEntry_Click()
+{
+    HideWelcome();
+    HideMenu();
+    ShowEntryView();
+}
+
+void Main::mnuReturntoMain_Click()
+{
+    switch (m_state.ScreenMode) {
+    case ModeNone:
+        ShowMenu();
+        break;
+    case ModeEntry:
+        HideEntryView();
+        ShowMenu();
+        break;
+    case ModeWelcome:
+        HideWelcome();
+        ShowMenu();
+        break;
+    default:
+        break;
+    }
+}
+
+void Main::mnuExit_Click()
+{
+    m_services.exit.endNow();
+}
+
+void Main::mnuAbout_Click()
+{
+    if (m_about) {
+        m_about->show();
+        m_about->raise();
+        m_about->activateWindow();
+        return;
+    }
+    m_about = new About(this);
+    m_about->Form_Load();
+    m_about->show();
+}
+
+About *Main::aboutWindow() const
+{
+    return m_about;
+}
+
+void Main::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program, and the Options and About windows with it.
+    event->ignore();
+    m_services.exit.endNow();
+}

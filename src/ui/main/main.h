@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ui/main/mainmenu.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class About;
+class DataBar;
+class PictureCanvas;
+class QPushButton;
+class RichTextBox;
+class TransparentLabel;
+struct ProgramState;
+struct Services;
+
+/** The main window: the welcome page, the menu page and the entry view over one background
+ *  picture, with the menu bar that carries every command. */
+class Main : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    Main(ProgramState &state, Services &services);
+    ~Main() override;
+
+    void Form_Load();
+
+    // Page procedures: each sets its page's controls visible or hidden and then ScreenMode.
+    void ShowWelcome();
+    void HideWelcome();
+    void ShowMenu();
+    void HideMenu();
+    void ShowEntryView();
+    void HideEntryView();
+
+    void Label5_Click();
+    void Label40_Click(int index);
+    void mnuOpenEntry_Click();
+    void mnuReturntoMain_Click();
+    void mnuExit_Click();
+    void mnuAbout_Click();
+
+    /** The open About window, if any. */
+    About *aboutWindow() const;
+
+    // Welcome page.
+    TransparentLabel *Label1;
+    TransparentLabel *Label2;
+    TransparentLabel *Label3;
+    TransparentLabel *Label4;
+    TransparentLabel *Label5;
+    // Menu page: heading, then the links "New Entry", "Read Entry", "Options", "Exit".
+    QList<TransparentLabel *> Label40;
+    // Entry view.
+    TransparentLabel *Label6;
+    TransparentLabel *entrydate;
+    RichTextBox *Entry;
+    QPushButton *Command1;
+    QPushButton *Command5;
+    QPushButton *Command3;
+    QPushButton *Command2;
+    DataBar *Data1;
+
+    MainMenu menu;
+
+    /** The client area, in twips: 8325 x 6210. */
+    PictureCanvas *clientArea() const { return m_canvas; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createWelcomePage();
+    void createMenuPage();
+    void createEntryView();
+    void connectCommands();
+    QList<QWidget *> welcomeControls() const;
+    QList<QWidget *> menuControls() const;
+    QList<QWidget *> entryViewControls() const;
+
+    ProgramState &m_state;
+    Services &m_services;
+    PictureCanvas *m_canvas;
+    QPointer<About> m_about;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/clock.h"
+
+/** A clock the test moves by hand. */
+class FakeClock : public Clock
+{
+public:
+    qint64 monotonicMs() const override { return monotonic; }
+    QDate today() const override { return date; }
+
+    qint64 monotonic = 1000;
+    QDate date = QDate(2026, 12, 13);
+};

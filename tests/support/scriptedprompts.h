@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/prompts.h"
+
+#include <QList>
+#include <QStringList>
+
+/** Prompts answered by the test: message boxes are recorded, input boxes take the next
+ *  scripted answer (a null QString stands for Cancel). */
+class ScriptedPrompts : public Prompts
+{
+public:
+    struct Message
+    {
+        QString prompt;
+        int style;
+        QString title;
+    };
+
+    void messageBox(QWidget *parent, const QString &prompt, int style,
+                    const QString &title = QString()) override;
+    QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
+                     const QString &defaultText) override;
+
+    QList<Message> messages;
+
+    struct Input
+    {
+        QString prompt;
+        QString title;
+        QString defaultText;
+    };
+    QList<Input> inputs;
+    /** Answers for the coming input boxes, in order. A null text answers Cancel; with no answer
+     *  left, the default text is accepted. */
+    QStringList answers;
+};

@@ -1,0 +1,360 @@
+#include "ui/main/main.h"
+
+#include "platform/databar.h"
+#include "platform/picturecanvas.h"
+#include "platform/richtextbox.h"
+#include "platform/transparentlabel.h"
+#include "state/programstate.h"
+#include "support/testservices.h"
+#include "ui/dialogs/about.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct MainFixture
+{
+    MainFixture()
+    {
+        state.DataPath = QStringLiteral("diary.mdb");
+        window = std::make_unique<Main>(state, doubles.services);
+        window->Form_Load();
+    }
+
+    QList<QWidget *> welcome() const
+    {
+        return {window->Label1, window->Label2, window->Label3, window->Label4, window->Label5};
+    }
+    QList<QWidget *> menuPage() const
+    {
+        return {window->Label40[0], window->Label40[1], window->Label40[2], window->Label40[3],
+                window->Label40[4]};
+    }
+    QList<QWidget *> entryView() const
+    {
+        return {window->Label6,   window->entrydate, window->Entry,    window->Command1,
+                window->Command2, window->Command3,  window->Command5, window->Data1};
+    }
+    static bool allShown(const QList<QWidget *> &controls)
+    {
+        for (QWidget *control : controls)
+            if (control->isHidden())
+                return false;
+        return true;
+    }
+    static bool allHidden(const QList<QWidget *> &controls)
+    {
+        for (QWidget *control : controls)
+            if (!control->isHidden())
+                return false;
+        return true;
+    }
+
+    TestServices doubles;
+    ProgramState state;
+    std::unique_ptr<Main> window;
+};
+
+enum class Page { None, Welcome, Menu, Entry };
+
+} // namespace
+
+class MainTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadsWithEveryPageHidden();
+    void designedLayout();
+    void pageTexts();
+    void pageProcedures();
+    void closeByScreenMode_data();
+    void closeByScreenMode();
+    void openEntryFromWelcome();
+    void welcomeLink();
+    void menuLinks();
+    void exitEndsTheProgram();
+    void menuBar();
+    void hiddenItemsAreAbsentAndInert_data();
+    void hiddenItemsAreAbsentAndInert();
+    void shownShortcutsWork();
+    void aboutOpenedTwiceLeavesOne();
+};
+
+void MainTest::loadsWithEveryPageHidden()
+{
+    MainFixture f;
+    QVERIFY(f.allHidden(f.welcome()));
+    QVERIFY(f.allHidden(f.menuPage()));
+    QVERIFY(f.allHidden(f.entryView()));
+    QCOMPARE(f.state.ScreenMode, ModeNone);
+    QCOMPARE(f.window->Data1->databaseName(), QStringLiteral("diary.mdb"));
+    QVERIFY(!f.window->isVisible());
+}
+
+void MainTest::designedLayout()
+{
+    MainFixture f;
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("Quillo 96"));
+    QCOMPARE(f.window->clientArea()->size(), QSize(555, 414));
+    QCOMPARE(f.window->clientArea()->picture().size(), QSize(556, 414));
+    QCOMPARE(f.window->Label40[2]->geometry(), QRect(200, 208, 169, 17));
+    QCOMPARE(f.window->Entry->geometry(), QRect(16, 88, 521, 297));
+    QCOMPARE(f.window->Data1->geometry(), QRect(0, 394, 555, 20));
+    QCOMPARE(f.window->Command2->geometry(), QRect(456, 64, 81, 17));
+    QVERIFY(!(f.window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    // The welcome paragraph is never cut off: it grows to fit its text.
+    QVERIFY(f.window->Label2->height() >= f.window->Label2->heightForWidth(f.window->Label2->width()));
+    QCOMPARE(f.window->Label40[0]->font().bold(), true);
+    QCOMPARE(f.window->Label2->palette().color(QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(f.window->Entry->font().pointSizeF(), 9.75);
+}
+
+void MainTest::pageTexts()
+{
+    MainFixture f;
+    QCOMPARE(f.window->Label1->text(), QStringLiteral("Welcome"));
+    QVERIFY(f.window->Label2->text().startsWith(
+        QStringLiteral("to Quillo 96.  The diary program for everyone.  ")));
+    QVERIFY(f.window->Label2->text().endsWith(
+        QStringLiteral("any event, writting, or thing you can image.")));
+    QCOMPARE(f.window->Label3->text(), QStringLiteral("For More Information"));
+    QCOMPARE(f.window->Label5->text(), QStringLiteral("To start Quillo 96, Click here"));
+    const QStringList links = {QStringLiteral("Main Menu"), QStringLiteral("New Entry"),
+                               QStringLiteral("Read Entry"), QStringLiteral("Options"),
+                               QStringLiteral("Exit")};
+    for (int i = 0; i < links.size(); ++i)
+        QCOMPARE(f.window->Label40[i]->text(), links[i]);
+    QCOMPARE(f.window->Label6->text(), QStringLiteral("Entry Date:"));
+    QCOMPARE(f.window->Command1->text(), QStringLiteral("New"));
+    QCOMPARE(f.window->Command5->text(), QStringLiteral("Goto"));
+    QCOMPARE(f.window->Command3->text(), QStringLiteral("Save"));
+    QCOMPARE(f.window->Command2->text(), QStringLiteral("Delete"));
+    QCOMPARE(f.window->Data1->caption(), QStringLiteral("Quillo 96"));
+}
+
+void MainTest::pageProcedures()
+{
+    MainFixture f;
+    f.window->ShowWelcome();
+    QVERIFY(f.allShown(f.welcome()));
+    QCOMPARE(f.state.ScreenMode, ModeWelcome);
+    f.window->HideWelcome();
+    QVERIFY(f.allHidden(f.welcome()));
+    QCOMPARE(f.state.ScreenMode, ModeNone);
+    f.window->ShowMenu();
+    QVERIFY(f.allShown(f.menuPage()));
+    QCOMPARE(f.state.ScreenMode, ModeMenu);
+    // A show procedure touches no other page.
+    f.window->ShowEntryView();
+    QVERIFY(f.allShown(f.menuPage()));
+    QVERIFY(f.allShown(f.entryView()));
+    QCOMPARE(f.state.ScreenMode, ModeEntry);
+    f.window->HideMenu();
+    QCOMPARE(f.state.ScreenMode, ModeNone);
+    f.window->HideEntryView();
+    QVERIFY(f.allHidden(f.entryView()));
+}
+
+void MainTest::closeByScreenMode_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("no page") << int(Page::None);
+    QTest::newRow("welcome page") << int(Page::Welcome);
+    QTest::newRow("menu page") << int(Page::Menu);
+    QTest::newRow("entry view") << int(Page::Entry);
+}
+
+void MainTest::closeByScreenMode()
+{
+    QFETCH(int, page);
+    MainFixture f;
+    switch (Page(page)) {
+    case Page::Welcome:
+        f.window->ShowWelcome();
+        break;
+    case Page::Menu:
+        f.window->ShowMenu();
+        break;
+    case Page::Entry:
+        f.window->ShowEntryView();
+        break;
+    case Page::None:
+        break;
+    }
+    f.window->menu.mnuReturntoMain->trigger();
+    QCOMPARE(f.state.ScreenMode, ModeMenu);
+    QVERIFY(f.allShown(f.menuPage()));
+    QVERIFY(f.allHidden(f.welcome()));
+    QVERIFY(f.allHidden(f.entryView()));
+}
+
+void MainTest::openEntryFromWelcome()
+{
+    MainFixture f;
+    f.window->HideEntryView();
+    f.window->ShowWelcome();
+    f.window->menu.mnuOpenEntry->trigger();
+    QVERIFY(f.allHidden(f.welcome()));
+    QVERIFY(f.allHidden(f.menuPage()));
+    QVERIFY(f.allShown(f.entryView()));
+    QCOMPARE(f.state.ScreenMode, ModeEntry);
+}
+
+void MainTest::welcomeLink()
+{
+    MainFixture f;
+    f.window->ShowWelcome();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    QTest::mouseClick(f.window->Label5, Qt::LeftButton);
+    QVERIFY(f.window->isVisible());
+    QCOMPARE(f.state.ScreenMode, ModeMenu);
+    QVERIFY(f.allHidden(f.welcome()));
+    QVERIFY(f.allShown(f.menuPage()));
+}
+
+void MainTest::menuLinks()
+{
+    MainFixture f;
+    f.window->ShowMenu();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    // The heading is not a link.
+    QTest::mouseClick(f.window->Label40[0], Qt::LeftButton);
+    QCOMPARE(f.state.ScreenMode, ModeMenu);
+    QVERIFY(f.allShown(f.menuPage()));
+    QCOMPARE(f.doubles.exit.calls, 0);
+    QTest::mouseClick(f.window->Label40[4], Qt::LeftButton);
+    QCOMPARE(f.doubles.exit.calls, 1);
+}
+
+void MainTest::exitEndsTheProgram()
+{
+    MainFixture f;
+    f.window->ShowEntryView();
+    f.window->menu.mnuExit->trigger();
+    QCOMPARE(f.doubles.exit.calls, 1);
+    f.window->show();
+    f.window->close();
+    QCOMPARE(f.doubles.exit.calls, 2);
+}
+
+void MainTest::menuBar()
+{
+    MainFixture f;
+    QStringList menus;
+    for (QAction *action : f.window->menuBar()->actions())
+        menus << action->text();
+    QCOMPARE(menus, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                                 QStringLiteral("&Tools"), QStringLiteral("&Help")}));
+    QStringList file;
+    for (QAction *action : f.window->menu.mnuFile->actions())
+        file << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    QCOMPARE(file, (QStringList{QStringLiteral("&New Entry"), QStringLiteral("&Open Entry..."),
+                                QStringLiteral("-"), QStringLiteral("&Close"),
+                                QStringLiteral("&Save Entry"), QStringLiteral("Save Diary &As..."),
+                                QStringLiteral("&Delete Entry"), QStringLiteral("-"),
+                                QStringLiteral("&Print..."), QStringLiteral("-"),
+                                QStringLiteral("Exit")}));
+    QCOMPARE(f.window->menu.mnuNewEntry->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    QCOMPARE(f.window->menu.mnuSaveEntry->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(f.window->menu.mnuPrint->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
+    QCOMPARE(f.window->menu.mnuGoto->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+    QCOMPARE(f.window->menu.mnuContents->shortcut(), QKeySequence(QStringLiteral("F1")));
+    QCOMPARE(f.window->menu.mnuSearchHelp->text(), QStringLiteral("&Search For Help On.."));
+    QCOMPARE(f.window->menu.mnuTechSupport->text(),
+             QStringLiteral("&Obtaining Technical Support.."));
+    QCOMPARE(f.window->menu.mnuAbout->text(), QStringLiteral("&About Quillo 96"));
+    QCOMPARE(f.window->menu.mnuOptions->text(), QStringLiteral("&Options..."));
+}
+
+void MainTest::hiddenItemsAreAbsentAndInert_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Cut") << QStringLiteral("mnuCut") << QKeySequence(Qt::CTRL | Qt::Key_X);
+    QTest::newRow("Copy") << QStringLiteral("mnuCopy") << QKeySequence(Qt::CTRL | Qt::Key_C);
+    QTest::newRow("Paste") << QStringLiteral("mnuPaste") << QKeySequence(Qt::CTRL | Qt::Key_V);
+    QTest::newRow("Delete") << QStringLiteral("mnuDelete") << QKeySequence(Qt::Key_Delete);
+    QTest::newRow("Find") << QStringLiteral("mnuFind") << QKeySequence(Qt::CTRL | Qt::Key_F);
+    QTest::newRow("Plugin 1") << QStringLiteral("mnuPlug1") << QKeySequence();
+    QTest::newRow("Plugin 4") << QStringLiteral("mnuPlug4") << QKeySequence();
+}
+
+void MainTest::hiddenItemsAreAbsentAndInert()
+{
+    QFETCH(QString, item);
+    QFETCH(QKeySequence, keys);
+    MainFixture f;
+    auto *action = f.window->findChild<QAction *>(item);
+    QVERIFY(action);
+    QVERIFY(!action->isVisible());
+    QSignalSpy triggered(action, &QAction::triggered);
+
+    f.window->ShowEntryView();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.window->Entry->setPlainText(QStringLiteral("abc"));
+    f.window->Entry->setFocus();
+    f.window->Entry->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    if (!keys.isEmpty())
+        QTest::keySequence(f.window->Entry, keys);
+    QCOMPARE(triggered.count(), 0);
+
+    // The key did its ordinary work in the focused box.
+    const QString text = f.window->Entry->toPlainText();
+    if (item == QLatin1String("mnuCut") || item == QLatin1String("mnuDelete"))
+        QCOMPARE(text, QString());
+    else if (item == QLatin1String("mnuPaste"))
+        QCOMPARE(text, QStringLiteral("pasted"));
+    else
+        QCOMPARE(text, QStringLiteral("abc"));
+    if (item == QLatin1String("mnuCopy"))
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc"));
+}
+
+void MainTest::shownShortcutsWork()
+{
+    MainFixture f;
+    f.window->ShowMenu();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QSignalSpy newEntry(f.window->menu.mnuNewEntry, &QAction::triggered);
+    QSignalSpy gotoPanel(f.window->menu.mnuGoto, &QAction::triggered);
+    QTest::keySequence(f.window.get(), QKeySequence(Qt::CTRL | Qt::Key_N));
+    QTest::keySequence(f.window.get(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    QCOMPARE(newEntry.count(), 1);
+    QCOMPARE(gotoPanel.count(), 1);
+}
+
+void MainTest::aboutOpenedTwiceLeavesOne()
+{
+    MainFixture f;
+    f.window->show();
+    f.window->menu.mnuAbout->trigger();
+    QPointer<About> first = f.window->aboutWindow();
+    QVERIFY(first);
+    QVERIFY(first->isVisible());
+    f.window->menu.mnuAbout->trigger();
+    QCOMPARE(f.window->aboutWindow(), first.data());
+    QCOMPARE(f.window->findChildren<About *>().size(), 1);
+    // The main window stays usable: About is not modal.
+    QVERIFY(!first->isModal());
+    first->Command1_Click();
+    QTRY_VERIFY(!first);
+    f.window->menu.mnuAbout->trigger();
+    QVERIFY(f.window->aboutWindow());
+}
+
+QTEST_MAIN(MainTest)
+#include "main_test.moc"
