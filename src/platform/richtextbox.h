@@ -2,14 +2,73 @@
 
 #include <QTextEdit>
 
-/** The rich-text box that holds an entry's text. */
+#include <memory>
+
+class QPagedPaintDevice;
+
+/** The rich-text box that holds an entry's text: RTF in and out, printing of the selection or
+ *  the whole text, saving as plain text, a right margin in twips, and the formatting commands
+ *  a person writing expects (Ctrl+B, Ctrl+I, Ctrl+U and a context menu). */
 class RichTextBox : public QTextEdit
 {
     Q_OBJECT
 
 public:
+    /** File types of SaveFile. */
+    enum FileType { Rtf = 0, Text = 1 };
+
     explicit RichTextBox(QWidget *parent = nullptr);
 
     /** The box's own font: Times New Roman, 9.75 points, regular. */
     static QFont designFont();
+
+    /** Replaces the content by an RTF document (or plain text, when the data is not RTF). The
+     *  box counts as unmodified afterwards. */
+    void setTextRTF(const QByteArray &data);
+    /** The content as an RTF document. */
+    QByteArray textRTF() const;
+
+    /** The text that would be printed: the selection when there is one, otherwise the whole
+     *  content, with the box's font as its default. */
+    std::unique_ptr<QTextDocument> printableDocument() const;
+
+    /** Prints the selection, or the whole content, onto a paged device. */
+    void SelPrint(QPagedPaintDevice &device) const;
+
+    /** Writes the content to a file, replacing it whole or leaving it untouched on failure:
+     *  type Text writes the text without formatting (UTF-8, newline line ends), type Rtf the
+     *  RTF document. On failure, errorText gets the reason. */
+    bool SaveFile(const QString &path, int type, QString *errorText = nullptr) const;
+
+    /** The position, in twips from the left edge, where lines wrap; 0 wraps at the box's
+     *  width. */
+    void setRightMargin(double twips);
+    double RightMargin() const { return m_rightMargin; }
+
+    /** Whether the content was changed since it was last set or marked unmodified. */
+    bool isModified() const;
+    void setModified(bool modified);
+
+    void toggleBold();
+    void toggleItalic();
+    void toggleUnderline();
+    void toggleStrikeOut();
+    void setParagraphAlignment(Qt::Alignment alignment);
+    void chooseFont();
+    void chooseColour();
+
+    /** The context menu the box shows; the caller owns it. */
+    QMenu *createFormattingMenu(QWidget *parent);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertFromMimeData(const QMimeData *source) override;
+    QMimeData *createMimeDataFromSelection() const override;
+
+private:
+    void mergeFormat(const QTextCharFormat &format);
+
+    double m_rightMargin = 0;
 };

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/rtf/rtfformat.h"
+
+#include <QByteArrayView>
+
+class QTextDocument;
+
+/** Reads RTF. The reader takes any input: text without an RTF header is plain text, and broken
+ *  RTF gives the best text it can. It runs in time linear in the input, bounds the nesting of
+ *  groups it keeps, and never reads past the end of the input. */
+namespace RtfReader {
+
+/** Whether the data begins, after any blanks, with the RTF header "{\rtf". */
+bool isRtf(QByteArrayView data);
+
+/** Parses RTF and hands its text and formatting to the sink. */
+void parse(QByteArrayView rtf, RtfSink &sink);
+
+/** Replaces the document's content by what the data holds: RTF with its formatting, any other
+ *  data as plain text (UTF-8 when it is valid UTF-8, otherwise Windows-1252). Text without a
+ *  font or size of its own takes the document's default font. */
+void read(QByteArrayView data, QTextDocument &document);
+
+} // namespace RtfReader
