@@ -4,7 +4,7 @@
 set -euo pipefail
 
 QUILLO_PACKAGES=(
-    cmake ninja-build g++ pkg-config
+    cmake ninja-build g++ pkg-config libbenchmark-dev
     qt6-base-dev libqt6sql6-sqlite libsodium-dev fonts-liberation
 )
 QUILLO_TEST_PACKAGES=(

@@ -85,9 +85,8 @@ bool RichTextBox::SaveFile(const QString &path, int type, QString *errorText) co
     } else {
         data = textRTF();
     }
+    // The file is replaced whole or not at all.
     QSaveFile file(path);
-    // A folder that does not let us create a temporary file beside the target is still worth
-    // a direct write; QSaveFile then writes in place only when asked.
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         if (errorText)
             *errorText = file.errorString();

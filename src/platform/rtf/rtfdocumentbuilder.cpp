@@ -100,9 +100,9 @@ void read(QByteArrayView data, QTextDocument &document)
         QString text = utf8.decode(data);
         if (utf8.hasError())
             text = Windows1252::decode(data.toByteArray());
-        text.replace(QChar(0), QString());
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        removeNonText(text);
         document.setPlainText(text);
     }
     document.setUndoRedoEnabled(undo);

@@ -834,6 +834,7 @@ RtfCharFormat Parser::currentFormat() const
 void Parser::flushText()
 {
     decodePendingBytes();
+    removeNonText(m_pendingText);
     if (m_pendingText.isEmpty() || m_stack.empty())
         return;
     m_sink.text(m_pendingText, currentFormat());
@@ -870,6 +871,15 @@ void Parser::commitColour()
 }
 
 } // namespace
+
+void removeNonText(QString &text)
+{
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n') || u == 0x7F ||
+               u == QChar::ObjectReplacementCharacter;
+    });
+}
 
 bool isRtf(QByteArrayView data)
 {

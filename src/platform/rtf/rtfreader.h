@@ -17,6 +17,10 @@ bool isRtf(QByteArrayView data);
 /** Parses RTF and hands its text and formatting to the sink. */
 void parse(QByteArrayView rtf, RtfSink &sink);
 
+/** Removes what is not text: control codes other than tab and newline, and the object
+ *  replacement character, which stands for nothing the reader can show. */
+void removeNonText(QString &text);
+
 /** Replaces the document's content by what the data holds: RTF with its formatting, any other
  *  data as plain text (UTF-8 when it is valid UTF-8, otherwise Windows-1252). Text without a
  *  font or size of its own takes the document's default font. */

@@ -158,6 +158,10 @@ void RtfReaderTest::reads_data()
                                  << QStringLiteral("Grüße ✓");
     QTest::newRow("plain Windows-1252") << QByteArray("caf\xe9 \x80") << QStringLiteral("café €");
     QTest::newRow("plain text with NUL bytes") << QByteArray("a\0b", 3) << QStringLiteral("ab");
+    QTest::newRow("plain text drops control codes")
+        << QByteArray("Pr\xc3\xbc\xc3\x1d""e\x07\tx") << QStringLiteral("Pr\u00C3\u00BC\u00C3e\tx");
+    QTest::newRow("unicode control codes are not text") << QByteArray(R"({\rtf1 a\u1?\u65532?b})")
+                                                        << QStringLiteral("ab");
     QTest::newRow("rtf-like but not the header") << QByteArray("{\\rt x}")
                                                  << QStringLiteral("{\\rt x}");
     QTest::newRow("empty input") << QByteArray() << QString();
