@@ -1,0 +1,200 @@
+#include "store/diaryschema.h"
+
+#include "store/sortkey.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace DiarySchema {
+namespace {
+
+QString errorOf(const QSqlQuery &query)
+{
+    const QSqlError error = query.lastError();
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+Result run(QSqlDatabase &database, const QString &statement)
+{
+    QSqlQuery query(database);
+    if (!query.exec(statement))
+        return Result::failure(errorOf(query));
+    return Result::success();
+}
+
+int userVersion(QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+Result createIndexAndInfo(QSqlDatabase &database)
+{
+    for (const QString &statement : {
+             QStringLiteral("CREATE INDEX IF NOT EXISTS \"Date Sort Order\" ON \"Date Sort\" "
+                            "(\"Sort Key\", \"Entry Date\")"),
+             QStringLiteral("CREATE TABLE IF NOT EXISTS \"Diary Info\" "
+                            "(\"Name\" TEXT PRIMARY KEY, \"Value\" TEXT NOT NULL)"),
+             QStringLiteral("INSERT OR IGNORE INTO \"Diary Info\" VALUES ('Created', '%1')")
+                 .arg(QDate::currentDate().toString(Qt::ISODate)),
+             QStringLiteral("PRAGMA user_version = %1").arg(CurrentVersion)}) {
+        const Result result = run(database, statement);
+        if (!result)
+            return result;
+    }
+    return Result::success();
+}
+
+} // namespace
+
+bool createPrivateFile(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    ::close(descriptor);
+    return true;
+}
+
+QString lastSystemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+Result checkFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const auto fail = [&path](const QString &reason) {
+        return Result::failure(QStringLiteral("\"%1\" cannot be opened as a diary: %2").arg(path, reason));
+    };
+    if (info.isDir())
+        return fail(QStringLiteral("it is a folder."));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("it cannot be read (%1).").arg(file.errorString()));
+    const QByteArray header = file.read(100);
+    file.close();
+    if (header.isEmpty())
+        return fail(QStringLiteral("the file is empty."));
+    if (header.mid(4, 15) == "Standard Jet DB" || header.mid(4, 15) == "Standard ACE DB")
+        return fail(QStringLiteral("it is a Microsoft Access database, which this program "
+                                   "cannot read. Export its entries to a new diary first."));
+    if (!header.startsWith(QByteArrayView("SQLite format 3\0", 16)))
+        return fail(QStringLiteral("it is not a diary file."));
+    if (header.size() < 100)
+        return fail(QStringLiteral("the file is damaged (it ends too early)."));
+    if (!info.isWritable())
+        return fail(QStringLiteral("the file is read-only, so no entry could be saved."));
+    if (!QFileInfo(info.absolutePath()).isWritable())
+        return fail(QStringLiteral("its folder is read-only, so no entry could be saved."));
+    return Result::success();
+}
+
+Result recognise(QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    // Any read makes SQLite check the file's header and schema.
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'Date Sort'")))
+        return Result::failure(QStringLiteral("the file is damaged or not a database (%1).")
+                                   .arg(errorOf(query)));
+    if (!query.next())
+        return Result::failure(QStringLiteral("the database holds no record source \"Date Sort\"."));
+    const QSqlRecord fields = database.record(QStringLiteral("Date Sort"));
+    if (!fields.contains(QStringLiteral("Entry Date")) || !fields.contains(QStringLiteral("Entry")))
+        return Result::failure(
+            QStringLiteral("\"Date Sort\" lacks the fields \"Entry Date\" and \"Entry\"."));
+    if (userVersion(database) > CurrentVersion)
+        return Result::failure(QStringLiteral("it was written by a newer version of Quillo 96."));
+    return Result::success();
+}
+
+Result configure(QSqlDatabase &database)
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next())
+        return Result::failure(errorOf(query));
+    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return Result::failure(QStringLiteral("the journal cannot be kept beside the file."));
+    for (const QString &statement : {QStringLiteral("PRAGMA synchronous = FULL"),
+                                     QStringLiteral("PRAGMA busy_timeout = 5000")}) {
+        const Result result = run(database, statement);
+        if (!result)
+            return result;
+    }
+    return Result::success();
+}
+
+Result create(QSqlDatabase &database)
+{
+    if (!database.transaction())
+        return Result::failure(database.lastError().text());
+    Result result = run(database, QStringLiteral(
+                                      "CREATE TABLE \"Date Sort\" ("
+                                      "\"Entry Date\" TEXT NOT NULL DEFAULT '', "
+                                      "\"Entry\" TEXT NOT NULL DEFAULT '', "
+                                      "\"Sort Key\" TEXT NOT NULL DEFAULT '')"));
+    if (result)
+        result = createIndexAndInfo(database);
+    if (!result) {
+        database.rollback();
+        return result;
+    }
+    if (!database.commit())
+        return Result::failure(database.lastError().text());
+    return Result::success();
+}
+
+Result migrate(QSqlDatabase &database)
+{
+    const int version = userVersion(database);
+    if (version == CurrentVersion)
+        return Result::success();
+    if (!database.transaction())
+        return Result::failure(database.lastError().text());
+    Result result;
+    if (version == 0) {
+        // A "Date Sort" made by another tool: it gains the sort key, computed for every
+        // record, and the index. No entry is touched.
+        if (!database.record(QStringLiteral("Date Sort")).contains(QStringLiteral("Sort Key")))
+            result = run(database, QStringLiteral("ALTER TABLE \"Date Sort\" ADD COLUMN \"Sort Key\" "
+                                                  "TEXT NOT NULL DEFAULT ''"));
+        QSqlQuery select(database);
+        select.setForwardOnly(true);
+        if (result && select.exec(QStringLiteral("SELECT rowid, \"Entry Date\" FROM \"Date Sort\""))) {
+            QSqlQuery update(database);
+            update.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Sort Key\" = ? WHERE rowid = ?"));
+            while (result && select.next()) {
+                update.addBindValue(SortKey::of(select.value(1).toString(), select.value(0).toLongLong()));
+                update.addBindValue(select.value(0).toLongLong());
+                if (!update.exec())
+                    result = Result::failure(errorOf(update));
+            }
+        } else if (result) {
+            result = Result::failure(errorOf(select));
+        }
+        if (result)
+            result = createIndexAndInfo(database);
+    }
+    if (!result) {
+        database.rollback();
+        return result;
+    }
+    if (!database.commit())
+        return Result::failure(database.lastError().text());
+    return Result::success();
+}
+
+} // namespace DiarySchema

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "store/result.h"
+
+class QSqlDatabase;
+
+/** The layout of a diary file and the checks that keep foreign files untouched.
+ *
+ *  A diary is an SQLite database with the table "Date Sort" ("Entry Date", "Entry" and the
+ *  "Sort Key" that orders it), an index that holds the sort key and the date so the date list
+ *  reads only the index, and the table "Diary Info" for facts about the diary. Its version is
+ *  PRAGMA user_version; migrations go forward only and never drop an entry. */
+namespace DiarySchema {
+
+/** The version this program writes. */
+inline constexpr int CurrentVersion = 1;
+
+/** Creates an empty file that only its owner may read and write. */
+bool createPrivateFile(const QString &path);
+/** The reason the last file operation failed, from the system. */
+QString lastSystemError();
+
+/** Looks at an existing file without changing it: it must be a readable, writable SQLite
+ *  database file. The failure names the file and the reason. */
+Result checkFile(const QString &path);
+
+/** Whether an open SQLite database holds a diary: the record source "Date Sort" with the
+ *  fields "Entry Date" and "Entry", and no version newer than ours. Reads only. */
+Result recognise(QSqlDatabase &database);
+
+/** Sets up a connection to a diary: WAL journal, full synchronisation. */
+Result configure(QSqlDatabase &database);
+
+/** Creates the tables of a new diary. */
+Result create(QSqlDatabase &database);
+
+/** Brings a diary of an earlier version up to the current one. */
+Result migrate(QSqlDatabase &database);
+
+} // namespace DiarySchema

@@ -1,0 +1,466 @@
+#include "store/diarystore.h"
+
+#include "store/diaryschema.h"
+#include "store/sortkey.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtEndian>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace {
+
+QString noCurrentRecord()
+{
+    return QStringLiteral("No current record.");
+}
+
+// A null text would be stored as NULL; the fields hold text, the empty text included.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QString describe(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("The diary could not be written.") : text;
+}
+
+} // namespace
+
+struct DiaryStore::Private
+{
+    QString connection;
+    QList<qint64> ids;
+    // The current position in ids; -1 before the first record, ids.size() past the last.
+    int position = -1;
+    bool onRecord = false;
+    bool newRecord = false;
+    bool justDeleted = false;
+    // Where a new record was started from, to go back there when it is discarded.
+    int positionBeforeNew = -1;
+    bool onRecordBeforeNew = false;
+    DiaryRecord record;
+    qint64 lastModified = 0;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
+};
+
+DiaryStore::DiaryStore() : d(std::make_unique<Private>())
+{
+    d->connection = QStringLiteral("diary-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+DiaryStore::~DiaryStore()
+{
+    if (QSqlDatabase::contains(d->connection)) {
+        {
+            QSqlDatabase database = d->database();
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(d->connection);
+    }
+}
+
+QByteArray DiaryStore::bookmarkOf(qint64 id)
+{
+    QByteArray bytes(8, Qt::Uninitialized);
+    qToBigEndian(id, bytes.data());
+    return bytes;
+}
+
+Result DiaryStore::open(const QString &path)
+{
+    m_path = path;
+    if (path.isEmpty())
+        return Result::failure(QStringLiteral("No diary file is named in the options."));
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!DiarySchema::createPrivateFile(path))
+            return Result::failure(QStringLiteral("The diary \"%1\" could not be created: %2")
+                                       .arg(path, DiarySchema::lastSystemError()));
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+        database.setDatabaseName(path);
+        if (!database.open()) {
+            QFile::remove(path);
+            return Result::failure(QStringLiteral("The diary \"%1\" could not be created: %2")
+                                       .arg(path, describe(database.lastError())));
+        }
+        const Result created = DiarySchema::create(database);
+        if (!created) {
+            database.close();
+            QFile::remove(path);
+            return Result::failure(QStringLiteral("The diary \"%1\" could not be created: %2")
+                                       .arg(path, created.error));
+        }
+        const Result configured = DiarySchema::configure(database);
+        if (!configured)
+            return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2")
+                                       .arg(path, configured.error));
+        return loadRecordset();
+    }
+    return openExisting(path);
+}
+
+Result DiaryStore::openExisting(const QString &path)
+{
+    const Result checked = DiarySchema::checkFile(path);
+    if (!checked)
+        return checked;
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
+    database.setDatabaseName(path);
+    // Nothing is written to a file before it is known to be a diary of ours.
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!database.open())
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be opened: %2")
+                                   .arg(path, describe(database.lastError())));
+    const Result recognised = DiarySchema::recognise(database);
+    if (!recognised) {
+        database.close();
+        return Result::failure(QStringLiteral("\"%1\" is not a diary: %2").arg(path, recognised.error));
+    }
+    const Result configured = DiarySchema::configure(database);
+    if (!configured) {
+        database.close();
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2")
+                                   .arg(path, configured.error));
+    }
+    const Result migrated = DiarySchema::migrate(database);
+    if (!migrated) {
+        database.close();
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2")
+                                   .arg(path, migrated.error));
+    }
+    return loadRecordset();
+}
+
+Result DiaryStore::loadRecordset()
+{
+    QSqlQuery query(d->database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT rowid FROM \"Date Sort\" ORDER BY \"Sort Key\"")))
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2")
+                                   .arg(m_path, describe(query.lastError())));
+    d->ids.clear();
+    while (query.next())
+        d->ids.append(query.value(0).toLongLong());
+    d->position = -1;
+    d->onRecord = false;
+    if (!d->ids.isEmpty()) {
+        const Result first = moveTo(0);
+        if (!first)
+            return first;
+    }
+    return Result::success();
+}
+
+bool DiaryStore::isOpen() const
+{
+    return QSqlDatabase::contains(d->connection) && d->database().isOpen();
+}
+
+void DiaryStore::setPendingEditSource(PendingEditSource *source)
+{
+    m_pendingSource = source;
+}
+
+int DiaryStore::recordCount() const
+{
+    return static_cast<int>(d->ids.size());
+}
+
+int DiaryStore::currentPosition() const
+{
+    return d->onRecord && !d->newRecord ? d->position : -1;
+}
+
+bool DiaryStore::hasCurrent() const
+{
+    return d->onRecord;
+}
+
+bool DiaryStore::isNewRecord() const
+{
+    return d->onRecord && d->newRecord;
+}
+
+std::optional<DiaryRecord> DiaryStore::current() const
+{
+    if (!d->onRecord)
+        return std::nullopt;
+    return d->record;
+}
+
+bool DiaryStore::canMoveBackwards() const
+{
+    if (d->ids.isEmpty())
+        return false;
+    return d->newRecord || !d->onRecord || d->position > 0;
+}
+
+bool DiaryStore::canMoveForwards() const
+{
+    if (d->ids.isEmpty())
+        return false;
+    return d->newRecord || !d->onRecord || d->position < d->ids.size() - 1;
+}
+
+Result DiaryStore::writePending()
+{
+    if (!d->onRecord || !m_pendingSource)
+        return Result::success();
+    const std::optional<PendingEdit> pending = m_pendingSource->pendingEdit();
+    if (!pending)
+        return Result::success();
+    const Result written = updateRecord(*pending);
+    if (written)
+        m_pendingSource->pendingEditWritten();
+    return written;
+}
+
+Result DiaryStore::moveTo(int position)
+{
+    if (!isOpen())
+        return Result::failure(noCurrentRecord());
+    const Result written = writePending();
+    if (!written)
+        return written;
+    d->justDeleted = false;
+    if (position < 0 || position >= d->ids.size()) {
+        d->onRecord = false;
+        d->newRecord = false;
+        d->position = position < 0 ? -1 : static_cast<int>(d->ids.size());
+        d->record = DiaryRecord();
+        return Result::success();
+    }
+    QSqlQuery query(d->database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE rowid = ?"));
+    query.addBindValue(d->ids[position]);
+    if (!query.exec())
+        return Result::failure(describe(query.lastError()));
+    if (!query.next())
+        return Result::failure(QStringLiteral("The entry was deleted by another program."));
+    d->record = DiaryRecord{d->ids[position], query.value(0).toString(), query.value(1).toString()};
+    d->position = position;
+    d->onRecord = true;
+    d->newRecord = false;
+    return Result::success();
+}
+
+Result DiaryStore::moveFirst()
+{
+    if (d->ids.isEmpty())
+        return Result::failure(noCurrentRecord());
+    return moveTo(0);
+}
+
+Result DiaryStore::moveLast()
+{
+    if (d->ids.isEmpty())
+        return Result::failure(noCurrentRecord());
+    return moveTo(static_cast<int>(d->ids.size()) - 1);
+}
+
+Result DiaryStore::leaveNewRecord()
+{
+    // A new record stands after the last one; writing it appends it there. One with nothing
+    // to write is dropped.
+    const Result written = writePending();
+    if (!written)
+        return written;
+    if (d->newRecord)
+        cancelNew();
+    return Result::success();
+}
+
+Result DiaryStore::moveNext()
+{
+    if (!isOpen() || d->ids.isEmpty())
+        return Result::failure(noCurrentRecord());
+    if (d->onRecord && d->newRecord) {
+        const Result left = leaveNewRecord();
+        if (!left)
+            return left;
+        return moveTo(d->position + 1);
+    }
+    // After a deletion the position already names the record that followed, or the end.
+    if (d->justDeleted)
+        return moveTo(d->position);
+    if (d->position >= d->ids.size())
+        return Result::failure(noCurrentRecord());
+    return moveTo(d->onRecord ? d->position + 1 : d->position);
+}
+
+Result DiaryStore::movePrevious()
+{
+    if (!isOpen() || d->ids.isEmpty())
+        return Result::failure(noCurrentRecord());
+    if (d->onRecord && d->newRecord) {
+        const Result left = leaveNewRecord();
+        if (!left)
+            return left;
+        return moveTo(std::max(d->position - 1, 0));
+    }
+    if (d->position <= 0)
+        return Result::failure(noCurrentRecord());
+    return moveTo(d->position - 1);
+}
+
+Result DiaryStore::addNew()
+{
+    if (!isOpen())
+        return Result::failure(QStringLiteral("No diary is open, so no entry can be started."));
+    const Result written = writePending();
+    if (!written)
+        return written;
+    if (!d->newRecord) {
+        d->positionBeforeNew = d->position;
+        d->onRecordBeforeNew = d->onRecord;
+    }
+    d->newRecord = true;
+    d->onRecord = true;
+    d->position = static_cast<int>(d->ids.size());
+    d->record = DiaryRecord();
+    return Result::success();
+}
+
+void DiaryStore::cancelNew()
+{
+    if (!d->newRecord)
+        return;
+    d->newRecord = false;
+    d->onRecord = false;
+    d->record = DiaryRecord();
+    d->position = d->positionBeforeNew;
+    if (d->onRecordBeforeNew && d->position >= 0 && d->position < d->ids.size()) {
+        // Back on the record that was current before; it was written before the new one began.
+        const auto source = std::exchange(m_pendingSource, nullptr);
+        moveTo(d->position);
+        m_pendingSource = source;
+    }
+}
+
+Result DiaryStore::deleteCurrent()
+{
+    if (!d->onRecord || d->newRecord)
+        return Result::failure(noCurrentRecord());
+    QSqlQuery query(d->database());
+    query.prepare(QStringLiteral("DELETE FROM \"Date Sort\" WHERE rowid = ?"));
+    query.addBindValue(d->record.id);
+    if (!query.exec())
+        return Result::failure(describe(query.lastError()));
+    d->ids.removeAt(d->position);
+    d->onRecord = false;
+    d->justDeleted = true;
+    d->record = DiaryRecord();
+    return Result::success();
+}
+
+Result DiaryStore::updateRecord(const PendingEdit &values)
+{
+    if (!d->onRecord || !isOpen())
+        return Result::failure(noCurrentRecord());
+    QSqlDatabase database = d->database();
+    if (!database.transaction())
+        return Result::failure(describe(database.lastError()));
+    QSqlQuery query(database);
+    qint64 id = d->record.id;
+    bool ok = true;
+    if (d->newRecord) {
+        query.prepare(QStringLiteral(
+            "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") VALUES (?, ?, '')"));
+        query.addBindValue(text(values.entryDate));
+        query.addBindValue(text(values.entry));
+        ok = query.exec();
+        if (ok)
+            id = query.lastInsertId().toLongLong();
+    }
+    if (ok) {
+        query.prepare(QStringLiteral(
+            "UPDATE \"Date Sort\" SET \"Entry Date\" = ?, \"Entry\" = ?, \"Sort Key\" = ? WHERE rowid = ?"));
+        query.addBindValue(text(values.entryDate));
+        query.addBindValue(text(values.entry));
+        query.addBindValue(SortKey::of(values.entryDate, id));
+        query.addBindValue(id);
+        ok = query.exec();
+        if (ok && query.numRowsAffected() != 1) {
+            database.rollback();
+            return Result::failure(QStringLiteral("The entry was deleted by another program."));
+        }
+    }
+    if (!ok) {
+        const QString error = describe(query.lastError());
+        database.rollback();
+        return Result::failure(error);
+    }
+    if (!database.commit()) {
+        const QString error = describe(database.lastError());
+        database.rollback();
+        return Result::failure(error);
+    }
+    if (d->newRecord) {
+        d->ids.append(id);
+        d->position = static_cast<int>(d->ids.size()) - 1;
+        d->newRecord = false;
+    }
+    d->record = DiaryRecord{id, values.entryDate, values.entry};
+    d->lastModified = id;
+    return Result::success();
+}
+
+QByteArray DiaryStore::bookmark() const
+{
+    if (!d->onRecord || d->newRecord)
+        return QByteArray();
+    return bookmarkOf(d->record.id);
+}
+
+Result DiaryStore::setBookmark(const QByteArray &bookmark)
+{
+    if (bookmark.size() != 8)
+        return Result::failure(QStringLiteral("Not a valid bookmark."));
+    const qint64 id = qFromBigEndian<qint64>(bookmark.constData());
+    const qsizetype position = d->ids.indexOf(id);
+    if (position < 0)
+        return Result::failure(QStringLiteral("Not a valid bookmark."));
+    if (d->onRecord && d->newRecord) {
+        const Result left = leaveNewRecord();
+        if (!left)
+            return left;
+    }
+    return moveTo(static_cast<int>(position));
+}
+
+QByteArray DiaryStore::lastModified() const
+{
+    return d->lastModified ? bookmarkOf(d->lastModified) : QByteArray();
+}
+
+std::optional<QList<DateRow>> DiaryStore::dateRows() const
+{
+    if (!isOpen())
+        return std::nullopt;
+    QSqlQuery query(d->database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT rowid, \"Entry Date\" FROM \"Date Sort\" ORDER BY \"Sort Key\"")))
+        return std::nullopt;
+    QHash<qint64, QString> dates;
+    dates.reserve(d->ids.size());
+    while (query.next())
+        dates.insert(query.value(0).toLongLong(), query.value(1).toString());
+    QList<DateRow> rows;
+    rows.reserve(d->ids.size());
+    for (const qint64 id : std::as_const(d->ids)) {
+        const auto found = dates.constFind(id);
+        if (found != dates.constEnd())
+            rows.append(DateRow{bookmarkOf(id), *found});
+    }
+    return rows;
+}

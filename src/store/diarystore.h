@@ -1,0 +1,124 @@
+#pragma once
+
+#include "store/result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+/** One diary entry as the store keeps it. */
+struct DiaryRecord
+{
+    qint64 id = 0;
+    QString entryDate;
+    /** The entry's text with its formatting, as RTF (or as whatever another tool stored). */
+    QString entry;
+};
+
+/** What the bound controls hold for the current record. */
+struct PendingEdit
+{
+    QString entryDate;
+    QString entry;
+};
+
+/** The bound controls, as the store sees them. */
+class PendingEditSource
+{
+public:
+    virtual ~PendingEditSource() = default;
+    /** The controls' values when they hold a change that is not yet written. */
+    virtual std::optional<PendingEdit> pendingEdit() = 0;
+    /** The pending edit was written into the record. */
+    virtual void pendingEditWritten() = 0;
+};
+
+/** A date of the diary as the date list shows it. */
+struct DateRow
+{
+    QByteArray bookmark;
+    QString entryDate;
+};
+
+/** The diary: an SQLite file with the record source "Date Sort" (fields "Entry Date" and
+ *  "Entry"), and the recordset over it that the data bar moves through.
+ *
+ *  The recordset is the ordered list of row ids read when the diary opens, in the diary's
+ *  order; a new record is appended to it, a deleted one removed, and re-dating does not reorder
+ *  it. Only the current record is held in memory. Before the current record changes, the store
+ *  asks the bound controls for a pending edit and writes it; when that write fails, the move
+ *  does not happen, so nothing typed is lost. */
+class DiaryStore
+{
+public:
+    DiaryStore();
+    ~DiaryStore();
+    DiaryStore(const DiaryStore &) = delete;
+    DiaryStore &operator=(const DiaryStore &) = delete;
+
+    /** Opens the diary at the path, creating a new, empty, private diary when no file is
+     *  there. A file that is not a diary is left untouched and reported. On success the first
+     *  record, if any, is current. */
+    Result open(const QString &path);
+    bool isOpen() const;
+    QString path() const { return m_path; }
+
+    /** Asked before every change of the current record for a change not yet written. */
+    void setPendingEditSource(PendingEditSource *source);
+
+    // The recordset.
+    int recordCount() const;
+    /** The position of the current record in the recordset, or -1 when none is current. */
+    int currentPosition() const;
+    bool hasCurrent() const;
+    /** Whether the current record is a new one that is not stored yet. */
+    bool isNewRecord() const;
+    /** The current record's stored values (empty for a new record); nothing when none is
+     *  current. */
+    std::optional<DiaryRecord> current() const;
+    bool canMoveBackwards() const;
+    bool canMoveForwards() const;
+
+    Result moveFirst();
+    Result movePrevious();
+    Result moveNext();
+    Result moveLast();
+    /** Starts a new, empty record after writing any pending edit. */
+    Result addNew();
+    /** Discards a new record that is not stored yet and goes back to the record that was
+     *  current before it. */
+    void cancelNew();
+    /** Removes the current record from the diary, dropping its pending edit. No record is
+     *  current afterwards; moveNext goes on to the record that followed it. */
+    Result deleteCurrent();
+    /** Writes the values into the current record (a new one is added to the diary). */
+    Result updateRecord(const PendingEdit &values);
+
+    /** The bookmark of the current record: its row id as 8 bytes. Empty when none. */
+    QByteArray bookmark() const;
+    /** Makes the record with that bookmark current, after writing any pending edit. */
+    Result setBookmark(const QByteArray &bookmark);
+    /** The bookmark of the record added or changed last. */
+    QByteArray lastModified() const;
+
+    /** The dates of every record of the recordset, in its order. */
+    std::optional<QList<DateRow>> dateRows() const;
+
+    static QByteArray bookmarkOf(qint64 id);
+
+private:
+    struct Private;
+
+    Result writePending();
+    Result leaveNewRecord();
+    Result moveTo(int position);
+    Result openExisting(const QString &path);
+    Result loadRecordset();
+
+    std::unique_ptr<Private> d;
+    QString m_path;
+    PendingEditSource *m_pendingSource = nullptr;
+};

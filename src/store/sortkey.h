@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+/** The order of the diary: by the date an "Entry Date" text names, when it reads as a date in
+ *  one of the forms the program writes (the locale's short date, mm-dd-yyyy, yyyy-mm-dd); texts
+ *  that read as no date come after all dates; ties keep the order of creation. */
+namespace SortKey {
+
+/** The date a text names, or an invalid date. */
+QDate dateOf(const QString &entryDate);
+
+/** The key that sorts a record: its date (or a mark after every date) and its row id, so that
+ *  every key is unique and a plain ORDER BY gives the diary's order. */
+QString of(const QString &entryDate, qint64 rowId);
+
+} // namespace SortKey
