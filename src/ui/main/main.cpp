@@ -12,11 +12,15 @@
 #include "platform/twips.h"
 #include "platform/vbcolor.h"
 #include "state/programstate.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
 #include "ui/dialogs/about.h"
+#include "ui/main/entrybinding.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLayout>
+#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -74,6 +78,7 @@ Main::Main(ProgramState &state, Services &services)
     createWelcomePage();
     createMenuPage();
     createEntryView();
+    m_binding = std::make_unique<EntryBinding>(m_store, *entrydate, *Entry, *Data1);
     connectCommands();
 }
 
@@ -162,6 +167,14 @@ void Main::connectCommands()
     connect(menu.mnuReturntoMain, &QAction::triggered, this, &Main::mnuReturntoMain_Click);
     connect(menu.mnuExit, &QAction::triggered, this, &Main::mnuExit_Click);
     connect(menu.mnuAbout, &QAction::triggered, this, &Main::mnuAbout_Click);
+    connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
+    connect(menu.mnuNewEntry, &QAction::triggered, this, &Main::mnuNewEntry_Click);
+    connect(Command3, &QPushButton::clicked, this, &Main::Command3_Click);
+    connect(menu.mnuSaveEntry, &QAction::triggered, this, &Main::mnuSaveEntry_Click);
+    connect(Command2, &QPushButton::clicked, this, &Main::Command2_Click);
+    connect(menu.mnuDeleteEntry, &QAction::triggered, this, &Main::mnuDeleteEntry_Click);
+    connect(entrydate, &TransparentLabel::doubleClicked, this, &Main::entrydate_DblClick);
+    connect(m_binding.get(), &EntryBinding::moveFailed, this, &Main::reportFailure);
 }
 
 QList<QWidget *> Main::welcomeControls() const
@@ -183,6 +196,19 @@ void Main::Form_Load()
 {
     CenterForm(*this);
     Data1->setDatabaseName(m_state.DataPath);
+    QMetaObject::invokeMethod(this, &Main::openDiary, Qt::QueuedConnection);
+}
+
+void Main::openDiary()
+{
+    // The diary opens once a run; a failure is told once, not at every command.
+    if (m_diaryOpened)
+        return;
+    m_diaryOpened = true;
+    const Result opened = m_store.open(Data1->databaseName());
+    m_binding->showCurrent();
+    if (!opened)
+        reportFailure(opened.error);
 }
 
 void Main::ShowWelcome()
@@ -232,11 +258,17 @@ void Main::Label5_Click()
 void Main::Label40_Click(int index)
 {
     switch (index) {
+    case 1:
+        newEntryFromMenuPage();
+        break;
+    case 2:
+        readEntry();
+        break;
     case 4:
         mnuExit_Click();
         break;
     default:
-        // The heading does nothing; the other links belong to the diary and the Options window.
+        // The heading is no link.
         break;
     }
 }
@@ -285,6 +317,118 @@ void Main::mnuAbout_Click()
     m_about->show();
 }
 
+QString Main::todayShortDate() const
+{
+    return QLocale::system().toString(m_services.clock.today(), QLocale::ShortFormat);
+}
+
+void Main::reportFailure(const QString &error)
+{
+    m_services.prompts.messageBox(this, error, MessageStyle::Exclamation);
+}
+
+void Main::Command1_Click()
+{
+    newEntry();
+}
+
+void Main::mnuNewEntry_Click()
+{
+    newEntry();
+}
+
+void Main::newEntry()
+{
+    // Every step that fails is skipped, and nothing is reported.
+    if (m_store.addNew())
+        m_binding->showCurrent();
+    m_binding->setDateCaption(todayShortDate());
+    if (Entry->isVisible())
+        Entry->setFocus();
+}
+
+void Main::newEntryFromMenuPage()
+{
+    HideMenu();
+    const Result added = m_store.addNew();
+    m_binding->showCurrent();
+    m_binding->setDateCaption(todayShortDate());
+    ShowEntryView();
+    Entry->setFocus();
+    // Without a diary there is nowhere to keep the entry: say so rather than let words be
+    // typed into nothing.
+    if (!added)
+        reportFailure(added.error);
+}
+
+void Main::readEntry()
+{
+    HideMenu();
+    // A failing step is skipped: an empty diary shows the entry view with no entry.
+    if (m_store.moveFirst())
+        m_binding->showCurrent();
+    ShowEntryView();
+}
+
+void Main::Command3_Click()
+{
+    saveEntry();
+}
+
+void Main::mnuSaveEntry_Click()
+{
+    saveEntry();
+}
+
+void Main::saveEntry()
+{
+    const Result saved = m_store.updateRecord(m_binding->values());
+    if (!saved) {
+        reportFailure(saved.error);
+        return;
+    }
+    m_binding->pendingEditWritten();
+    const QByteArray before = m_store.bookmark();
+    if (m_store.setBookmark(m_store.lastModified()) && m_store.bookmark() != before)
+        m_binding->showCurrent();
+    emit entrySaved();
+}
+
+void Main::Command2_Click()
+{
+    deleteEntry();
+}
+
+void Main::mnuDeleteEntry_Click()
+{
+    deleteEntry();
+}
+
+void Main::deleteEntry()
+{
+    // A new entry that was never stored is only discarded.
+    if (m_store.isNewRecord()) {
+        m_store.cancelNew();
+        m_binding->showCurrent();
+        return;
+    }
+    Result result = m_store.deleteCurrent();
+    if (result)
+        result = m_store.moveNext();
+    m_binding->showCurrent();
+    if (!result)
+        reportFailure(result.error);
+}
+
+void Main::entrydate_DblClick()
+{
+    const QString today = m_services.clock.today().toString(QStringLiteral("MM-dd-yyyy"));
+    const QString answer = m_services.prompts.inputBox(
+        this, QStringLiteral("Please enter the date for this entry"), QStringLiteral("Change Date"),
+        today);
+    m_binding->setDateCaption(answer);
+}
+
 About *Main::aboutWindow() const
 {
     return m_about;
@@ -292,7 +436,17 @@ About *Main::aboutWindow() const
 
 void Main::closeEvent(QCloseEvent *event)
 {
-    // Closing the main window ends the program, and the Options and About windows with it.
+    // Closing the main window keeps what was typed, as a move would, and then ends the program
+    // with the Options and About windows. When the entry cannot be written the window stays.
     event->ignore();
+    if (const std::optional<PendingEdit> pending = m_binding->pendingEdit()) {
+        const Result written = m_store.updateRecord(*pending);
+        if (!written) {
+            reportFailure(QStringLiteral("Your entry could not be saved, so Quillo 96 stays open: ") +
+                          written.error);
+            return;
+        }
+        m_binding->pendingEditWritten();
+    }
     m_services.exit.endNow();
 }

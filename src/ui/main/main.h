@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/diarystore.h"
 #include "ui/main/mainmenu.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QPointer>
 
 class About;
+class EntryBinding;
 class DataBar;
 class PictureCanvas;
 class QPushButton;
@@ -42,6 +44,22 @@ public:
     void mnuExit_Click();
     void mnuAbout_Click();
 
+    // Entry commands; a button and its menu item share their steps.
+    void Command1_Click();
+    void mnuNewEntry_Click();
+    void Command3_Click();
+    void mnuSaveEntry_Click();
+    void Command2_Click();
+    void mnuDeleteEntry_Click();
+    void entrydate_DblClick();
+
+    /** Opens the diary named by DataPath; the window's load queues it, so it runs once the
+     *  load is complete. A diary that cannot be opened is reported once. */
+    void openDiary();
+
+    DiaryStore &diary() { return m_store; }
+    EntryBinding &binding() { return *m_binding; }
+
     /** The open About window, if any. */
     About *aboutWindow() const;
 
@@ -68,6 +86,10 @@ public:
     /** The client area, in twips: 8325 x 6210. */
     PictureCanvas *clientArea() const { return m_canvas; }
 
+signals:
+    /** An entry was saved; the date list reads its rows again. */
+    void entrySaved();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -76,6 +98,13 @@ private:
     void createMenuPage();
     void createEntryView();
     void connectCommands();
+    void newEntry();
+    void saveEntry();
+    void deleteEntry();
+    void newEntryFromMenuPage();
+    void readEntry();
+    QString todayShortDate() const;
+    void reportFailure(const QString &error);
     QList<QWidget *> welcomeControls() const;
     QList<QWidget *> menuControls() const;
     QList<QWidget *> entryViewControls() const;
@@ -84,4 +113,7 @@ private:
     Services &m_services;
     PictureCanvas *m_canvas;
     QPointer<About> m_about;
+    DiaryStore m_store;
+    bool m_diaryOpened = false;
+    std::unique_ptr<EntryBinding> m_binding;
 };

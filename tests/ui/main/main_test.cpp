@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -23,7 +24,7 @@ struct MainFixture
 {
     MainFixture()
     {
-        state.DataPath = QStringLiteral("diary.mdb");
+        state.DataPath = directory.filePath(QStringLiteral("diary.mdb"));
         window = std::make_unique<Main>(state, doubles.services);
         window->Form_Load();
     }
@@ -57,6 +58,7 @@ struct MainFixture
         return true;
     }
 
+    QTemporaryDir directory;
     TestServices doubles;
     ProgramState state;
     std::unique_ptr<Main> window;
@@ -95,7 +97,7 @@ void MainTest::loadsWithEveryPageHidden()
     QVERIFY(f.allHidden(f.menuPage()));
     QVERIFY(f.allHidden(f.entryView()));
     QCOMPARE(f.state.ScreenMode, ModeNone);
-    QCOMPARE(f.window->Data1->databaseName(), QStringLiteral("diary.mdb"));
+    QCOMPARE(f.window->Data1->databaseName(), f.state.DataPath);
     QVERIFY(!f.window->isVisible());
 }
 
@@ -303,6 +305,8 @@ void MainTest::hiddenItemsAreAbsentAndInert()
     f.window->ShowEntryView();
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    // A new entry, so that the box takes text.
+    f.window->Command1_Click();
     f.window->Entry->setPlainText(QStringLiteral("abc"));
     f.window->Entry->setFocus();
     f.window->Entry->selectAll();

@@ -1,0 +1,74 @@
+#include "ui/main/entrybinding.h"
+
+#include "platform/databar.h"
+#include "platform/richtextbox.h"
+
+#include <QLabel>
+
+EntryBinding::EntryBinding(DiaryStore &store, QLabel &entryDate, RichTextBox &entry, DataBar &bar)
+    : m_store(store), m_entryDate(entryDate), m_entry(entry), m_bar(bar)
+{
+    m_store.setPendingEditSource(this);
+    connect(&m_bar, &DataBar::firstClicked, this, [this] { move(&DiaryStore::moveFirst); });
+    connect(&m_bar, &DataBar::previousClicked, this, [this] { move(&DiaryStore::movePrevious); });
+    connect(&m_bar, &DataBar::nextClicked, this, [this] { move(&DiaryStore::moveNext); });
+    connect(&m_bar, &DataBar::lastClicked, this, [this] { move(&DiaryStore::moveLast); });
+    showCurrent();
+}
+
+EntryBinding::~EntryBinding()
+{
+    m_store.setPendingEditSource(nullptr);
+}
+
+void EntryBinding::showCurrent()
+{
+    const std::optional<DiaryRecord> record = m_store.current();
+    m_entryDate.setText(record ? record->entryDate : QString());
+    m_entry.setTextRTF(record ? record->entry.toUtf8() : QByteArray());
+    // With no record there is nowhere to keep what would be typed, so nothing can be typed.
+    m_entry.setReadOnly(!record);
+    m_dateChanged = false;
+    m_bar.setMovesEnabled(m_store.canMoveBackwards(), m_store.canMoveForwards());
+}
+
+void EntryBinding::setDateCaption(const QString &caption)
+{
+    m_entryDate.setText(caption);
+    m_dateChanged = true;
+}
+
+PendingEdit EntryBinding::values() const
+{
+    const std::optional<DiaryRecord> record = m_store.current();
+    // An unedited text is stored as it was read, byte for byte; only an edit is written anew.
+    const QString text = m_entry.isModified() || !record
+                             ? QString::fromLatin1(m_entry.textRTF())
+                             : record->entry;
+    return PendingEdit{m_entryDate.text(), text};
+}
+
+std::optional<PendingEdit> EntryBinding::pendingEdit()
+{
+    if (!m_store.hasCurrent())
+        return std::nullopt;
+    if (!m_store.isNewRecord() && !m_dateChanged && !m_entry.isModified())
+        return std::nullopt;
+    return values();
+}
+
+void EntryBinding::pendingEditWritten()
+{
+    m_dateChanged = false;
+    m_entry.setModified(false);
+}
+
+void EntryBinding::move(Result (DiaryStore::*operation)())
+{
+    const Result moved = (m_store.*operation)();
+    if (!moved) {
+        emit moveFailed(moved.error);
+        return;
+    }
+    showCurrent();
+}

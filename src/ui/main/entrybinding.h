@@ -1,0 +1,46 @@
+#pragma once
+
+#include "store/diarystore.h"
+
+#include <QObject>
+
+class DataBar;
+class QLabel;
+class RichTextBox;
+
+/** Binds the date label and the rich-text box of the entry view to the diary's current record,
+ *  and the data bar's buttons to its moves. The controls' edits stay pending until the store
+ *  writes them: at Save, or before the current record changes. */
+class EntryBinding : public QObject, public PendingEditSource
+{
+    Q_OBJECT
+
+public:
+    EntryBinding(DiaryStore &store, QLabel &entryDate, RichTextBox &entry, DataBar &bar);
+    ~EntryBinding() override;
+
+    /** Shows the current record, or empty, read-only controls when none is current. */
+    void showCurrent();
+
+    /** Sets the date label's caption; it becomes the pending value of "Entry Date". */
+    void setDateCaption(const QString &caption);
+
+    /** What the controls hold for the current record, for a Save. */
+    PendingEdit values() const;
+
+    std::optional<PendingEdit> pendingEdit() override;
+    void pendingEditWritten() override;
+
+signals:
+    /** A move of the data bar failed; the text says why. */
+    void moveFailed(const QString &error);
+
+private:
+    void move(Result (DiaryStore::*operation)());
+
+    DiaryStore &m_store;
+    QLabel &m_entryDate;
+    RichTextBox &m_entry;
+    DataBar &m_bar;
+    bool m_dateChanged = false;
+};

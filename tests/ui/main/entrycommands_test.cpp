@@ -1,0 +1,400 @@
+#include "ui/main/main.h"
+
+#include "platform/databar.h"
+#include "platform/richtextbox.h"
+#include "platform/transparentlabel.h"
+#include "state/programstate.h"
+#include "support/testservices.h"
+#include "ui/main/entrybinding.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A main window over a diary in a temporary folder, on the page a test asks for.
+struct Diary
+{
+    Diary()
+    {
+        state.DataPath = directory.filePath(QStringLiteral("diary.mdb"));
+    }
+
+    void open()
+    {
+        window = std::make_unique<Main>(state, doubles.services);
+        window->Form_Load();
+        window->openDiary();
+    }
+
+    void type(const QString &text)
+    {
+        window->Entry->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->Entry, text);
+    }
+
+    // The rows as another program sees them, in the diary's order.
+    QList<QStringList> rows() const
+    {
+        QList<QStringList> result;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            database.setDatabaseName(state.DataPath);
+            database.open();
+            QSqlQuery query(QStringLiteral("SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" ORDER BY \"Sort Key\""),
+                            database);
+            while (query.next())
+                result << QStringList{query.value(0).toString(), query.value(1).toString()};
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return result;
+    }
+
+    QString today() const { return QLocale::system().toString(doubles.clock.date, QLocale::ShortFormat); }
+
+    QTemporaryDir directory;
+    TestServices doubles;
+    ProgramState state;
+    std::unique_ptr<Main> window;
+};
+
+const QString NoCurrentRecord = QStringLiteral("No current record.");
+
+} // namespace
+
+class EntryCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newTypeSave();
+    void newTypeMoveStoresByTheMove_data();
+    void newTypeMoveStoresByTheMove();
+    void newTypeExitStoresNothing();
+    void closeBoxWritesThePendingEntry();
+    void saveTwice();
+    void deleteScenarios();
+    void deleteOnEmptyDiary();
+    void deleteOfUnsavedNewEntryOnlyDiscardsIt();
+    void changeDate_data();
+    void changeDate();
+    void readEntry();
+    void readEntryOnEmptyDiary();
+    void newOnMenuPageStaysOnThePage();
+    void uneditedEntryKeepsItsBytes();
+    void dataBarButtonsAtTheEnds();
+    void saveWithoutCurrentRecordIsReported();
+    void brokenDiaryIsReportedOnceAndCommandsFail();
+};
+
+void EntryCommandsTest::newTypeSave()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    QSignalSpy saved(d.window.get(), &Main::entrySaved);
+    d.window->Command1_Click();
+    QCOMPARE(d.window->entrydate->text(), d.today());
+    d.type(QStringLiteral("Dear diary"));
+    d.window->Command3_Click();
+    QCOMPARE(saved.count(), 1);
+    const auto rows = d.rows();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0][0], d.today());
+    QVERIFY(rows[0][1].startsWith(QLatin1String("{\\rtf1")));
+    QVERIFY(rows[0][1].contains(QLatin1String("Dear diary")));
+    QVERIFY(!d.window->diary().isNewRecord());
+    QCOMPARE(d.window->diary().bookmark(), d.window->diary().lastModified());
+    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral("Dear diary"));
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+}
+
+void EntryCommandsTest::newTypeMoveStoresByTheMove_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::newRow("first") << 0;
+    QTest::newRow("previous") << 1;
+    QTest::newRow("New again") << 2;
+}
+
+void EntryCommandsTest::newTypeMoveStoresByTheMove()
+{
+    QFETCH(int, button);
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("first words"));
+    d.window->Command3_Click();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("second words"));
+    if (button == 0)
+        d.window->Data1->firstButton()->click();
+    else if (button == 1)
+        d.window->Data1->previousButton()->click();
+    else
+        d.window->Command1_Click();
+    const auto rows = d.rows();
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows[1][1].contains(QLatin1String("second words")));
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+}
+
+void EntryCommandsTest::newTypeExitStoresNothing()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("never kept"));
+    d.window->menu.mnuExit->trigger();
+    QCOMPARE(d.doubles.exit.calls, 1);
+    QVERIFY(d.rows().isEmpty());
+}
+
+void EntryCommandsTest::closeBoxWritesThePendingEntry()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->show();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("kept at close"));
+    d.window->close();
+    QCOMPARE(d.doubles.exit.calls, 1);
+    QCOMPARE(d.rows().size(), 1);
+    QVERIFY(d.rows()[0][1].contains(QLatin1String("kept at close")));
+}
+
+void EntryCommandsTest::saveTwice()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("x"));
+    d.window->Command3_Click();
+    d.window->menu.mnuSaveEntry->trigger();
+    QCOMPARE(d.rows().size(), 1);
+    QVERIFY(d.window->diary().hasCurrent());
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+}
+
+void EntryCommandsTest::deleteScenarios()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    for (const QString &date : {QStringLiteral("2026-01-01"), QStringLiteral("2026-01-02"), QStringLiteral("2026-01-03")}) {
+        d.window->Command1_Click();
+        d.window->binding().setDateCaption(date);
+        d.type(date);
+        d.window->Command3_Click();
+    }
+    d.window->Data1->firstButton()->click();
+    d.window->Data1->nextButton()->click();
+    QCOMPARE(d.window->entrydate->text(), QStringLiteral("2026-01-02"));
+    d.window->Command2_Click();
+    QCOMPARE(d.window->entrydate->text(), QStringLiteral("2026-01-03"));
+    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral("2026-01-03"));
+    // The last one: nothing is current afterwards and nothing can be typed.
+    d.window->menu.mnuDeleteEntry->trigger();
+    QVERIFY(!d.window->diary().hasCurrent());
+    QCOMPARE(d.window->entrydate->text(), QString());
+    QVERIFY(d.window->Entry->isReadOnly());
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+    QCOMPARE(d.rows().size(), 1);
+}
+
+void EntryCommandsTest::deleteOnEmptyDiary()
+{
+    Diary d;
+    d.open();
+    d.window->Command2_Click();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    QCOMPARE(d.doubles.prompts.messages[0].prompt, NoCurrentRecord);
+    QCOMPARE(d.doubles.prompts.messages[0].style, 48);
+    QCOMPARE(d.doubles.prompts.messages[0].title, QStringLiteral("Quillo 96"));
+    QVERIFY(d.rows().isEmpty());
+}
+
+void EntryCommandsTest::deleteOfUnsavedNewEntryOnlyDiscardsIt()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("kept"));
+    d.window->Command3_Click();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("dropped"));
+    d.window->Command2_Click();
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+    QCOMPARE(d.rows().size(), 1);
+    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral("kept"));
+}
+
+void EntryCommandsTest::changeDate_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("default accepted") << QStringLiteral("<default>") << QStringLiteral("12-13-2026");
+    QTest::newRow("any text") << QStringLiteral("the day it rained") << QStringLiteral("the day it rained");
+    QTest::newRow("Cancel") << QString() << QString();
+}
+
+void EntryCommandsTest::changeDate()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, caption);
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    d.window->Command3_Click();
+    if (answer != QLatin1String("<default>"))
+        d.doubles.prompts.answers << answer;
+    QTest::mouseDClick(d.window->entrydate, Qt::LeftButton);
+    QCOMPARE(d.doubles.prompts.inputs.size(), 1);
+    QCOMPARE(d.doubles.prompts.inputs[0].prompt, QStringLiteral("Please enter the date for this entry"));
+    QCOMPARE(d.doubles.prompts.inputs[0].title, QStringLiteral("Change Date"));
+    QCOMPARE(d.doubles.prompts.inputs[0].defaultText, QStringLiteral("12-13-2026"));
+    QCOMPARE(d.window->entrydate->text(), caption);
+    // Nothing is written until the next Save.
+    QCOMPARE(d.rows()[0][0], d.today());
+    d.window->Command3_Click();
+    QCOMPARE(d.rows()[0][0], caption);
+}
+
+void EntryCommandsTest::readEntry()
+{
+    Diary d;
+    d.open();
+    d.window->Command1_Click();
+    d.window->binding().setDateCaption(QStringLiteral("2026-02-02"));
+    d.window->Command3_Click();
+    d.window->Command1_Click();
+    d.window->binding().setDateCaption(QStringLiteral("2026-01-01"));
+    d.window->Command3_Click();
+    d.window->ShowMenu();
+    d.window->Label40_Click(2);
+    QCOMPARE(d.state.ScreenMode, ModeEntry);
+    QCOMPARE(d.window->entrydate->text(), QStringLiteral("2026-02-02"));
+}
+
+void EntryCommandsTest::readEntryOnEmptyDiary()
+{
+    Diary d;
+    d.open();
+    d.window->ShowMenu();
+    d.window->Label40_Click(2);
+    QCOMPARE(d.state.ScreenMode, ModeEntry);
+    QVERIFY(!d.window->Entry->isHidden());
+    QCOMPARE(d.window->Entry->toPlainText(), QString());
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+}
+
+void EntryCommandsTest::newOnMenuPageStaysOnThePage()
+{
+    Diary d;
+    d.open();
+    d.window->ShowMenu();
+    d.window->menu.mnuNewEntry->trigger();
+    QCOMPARE(d.state.ScreenMode, ModeMenu);
+    d.window->menu.mnuOpenEntry->trigger();
+    QCOMPARE(d.state.ScreenMode, ModeEntry);
+    QCOMPARE(d.window->entrydate->text(), d.today());
+    QVERIFY(d.window->diary().isNewRecord());
+    // And the menu page's own link starts an entry in the entry view.
+    d.window->ShowMenu();
+    d.window->Label40_Click(1);
+    QCOMPARE(d.state.ScreenMode, ModeEntry);
+    QVERIFY(d.window->Label40[1]->isHidden());
+    QCOMPARE(d.rows().size(), 1);
+}
+
+void EntryCommandsTest::uneditedEntryKeepsItsBytes()
+{
+    const QString foreign = QStringLiteral("{\\rtf1\\ansi {\\b  odd}\\par}  ");
+    Diary d;
+    d.open();
+    d.window->Command1_Click();
+    d.window->Command3_Click();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+        database.setDatabaseName(d.state.DataPath);
+        database.open();
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = ?"));
+        query.addBindValue(foreign);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+    d.window->Command1_Click();
+    d.window->Command3_Click();
+    d.window->Data1->firstButton()->click();
+    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral(" odd\n"));
+    d.window->Data1->nextButton()->click();
+    d.window->Data1->firstButton()->click();
+    d.window->Command3_Click();
+    QCOMPARE(d.rows()[0][1], foreign);
+}
+
+void EntryCommandsTest::dataBarButtonsAtTheEnds()
+{
+    Diary d;
+    d.open();
+    for (int i = 0; i < 3; ++i) {
+        d.window->Command1_Click();
+        d.window->Command3_Click();
+    }
+    d.window->Data1->firstButton()->click();
+    QVERIFY(!d.window->Data1->previousButton()->isEnabled());
+    QVERIFY(d.window->Data1->nextButton()->isEnabled());
+    d.window->Data1->lastButton()->click();
+    QVERIFY(!d.window->Data1->nextButton()->isEnabled());
+    QVERIFY(d.window->Data1->firstButton()->isEnabled());
+}
+
+void EntryCommandsTest::saveWithoutCurrentRecordIsReported()
+{
+    Diary d;
+    d.open();
+    d.window->Command3_Click();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    QCOMPARE(d.doubles.prompts.messages[0].prompt, NoCurrentRecord);
+    QCOMPARE(d.doubles.prompts.messages[0].style, 48);
+}
+
+void EntryCommandsTest::brokenDiaryIsReportedOnceAndCommandsFail()
+{
+    Diary d;
+    QFile file(d.state.DataPath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("this is not a diary");
+    file.close();
+    d.open();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    QVERIFY(d.doubles.prompts.messages[0].prompt.contains(d.state.DataPath));
+    d.window->openDiary();
+    d.window->Command1_Click();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    d.window->ShowMenu();
+    d.window->Label40_Click(1);
+    QCOMPARE(d.doubles.prompts.messages.size(), 2);
+    QVERIFY(d.window->Entry->isReadOnly());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("this is not a diary"));
+}
+
+QTEST_MAIN(EntryCommandsTest)
+#include "entrycommands_test.moc"
