@@ -4,7 +4,7 @@
 set -euo pipefail
 
 QUILLO_PACKAGES=(
-    cmake ninja-build g++ pkg-config libbenchmark-dev
+    cmake ninja-build g++ pkg-config libbenchmark-dev libsqlite3-dev
     qt6-base-dev libqt6sql6-sqlite libsodium-dev fonts-liberation
 )
 QUILLO_TEST_PACKAGES=(

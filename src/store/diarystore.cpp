@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
 #include <QUuid>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -142,14 +145,27 @@ Result DiaryStore::openExisting(const QString &path)
 
 Result DiaryStore::loadRecordset()
 {
-    QSqlQuery query(d->database());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT rowid FROM \"Date Sort\" ORDER BY \"Sort Key\"")))
-        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2")
-                                   .arg(m_path, describe(query.lastError())));
     d->ids.clear();
-    while (query.next())
-        d->ids.append(query.value(0).toLongLong());
+    // The ids are read straight from SQLite: at 100,000 entries the generic query layer would
+    // take longer than the query itself.
+    QSqlDatabase database = d->database();
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read.").arg(m_path));
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3_stmt *statement = nullptr;
+    int status = sqlite3_prepare_v2(connection, "SELECT rowid FROM \"Date Sort\" ORDER BY \"Sort Key\"",
+                                    -1, &statement, nullptr);
+    if (status == SQLITE_OK) {
+        while ((status = sqlite3_step(statement)) == SQLITE_ROW)
+            d->ids.append(sqlite3_column_int64(statement, 0));
+    }
+    const QString error = QString::fromUtf8(sqlite3_errmsg(connection));
+    sqlite3_finalize(statement);
+    if (status != SQLITE_DONE) {
+        d->ids.clear();
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2").arg(m_path, error));
+    }
     d->position = -1;
     d->onRecord = false;
     if (!d->ids.isEmpty()) {
