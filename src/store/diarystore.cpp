@@ -454,6 +454,11 @@ Result DiaryStore::setBookmark(const QByteArray &bookmark)
     return moveTo(static_cast<int>(position));
 }
 
+bool DiaryStore::hasBookmark(const QByteArray &bookmark) const
+{
+    return bookmark.size() == 8 && d->ids.contains(qFromBigEndian<qint64>(bookmark.constData()));
+}
+
 QByteArray DiaryStore::lastModified() const
 {
     return d->lastModified ? bookmarkOf(d->lastModified) : QByteArray();

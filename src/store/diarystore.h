@@ -101,6 +101,8 @@ public:
     QByteArray bookmark() const;
     /** Makes the record with that bookmark current, after writing any pending edit. */
     Result setBookmark(const QByteArray &bookmark);
+    /** Whether the bookmark names a record of the recordset. */
+    bool hasBookmark(const QByteArray &bookmark) const;
     /** The bookmark of the record added or changed last. */
     QByteArray lastModified() const;
 

@@ -42,9 +42,8 @@ PendingEdit EntryBinding::values() const
 {
     const std::optional<DiaryRecord> record = m_store.current();
     // An unedited text is stored as it was read, byte for byte; only an edit is written anew.
-    const QString text = m_entry.isModified() || !record
-                             ? QString::fromLatin1(m_entry.textRTF())
-                             : record->entry;
+    const bool unedited = record && !m_store.isNewRecord() && !m_entry.isModified();
+    const QString text = unedited ? record->entry : QString::fromLatin1(m_entry.textRTF());
     return PendingEdit{m_entryDate.text(), text};
 }
 

@@ -15,13 +15,16 @@
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "ui/dialogs/about.h"
+#include "ui/main/datelistmodel.h"
 #include "ui/main/entrybinding.h"
+#include "ui/main/gotopanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QLayout>
 #include <QLocale>
 #include <QMenuBar>
+#include <QListView>
 #include <QPushButton>
 
 namespace {
@@ -154,10 +157,14 @@ void Main::createEntryView()
     Twips::place(*Data1, 0, 5910, 8325, 300);
     Data1->hide();
 
+    GotoBox = new GotoPanel(m_store, m_canvas);
+
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, Command5);
-    setTabOrder(Command5, Entry);
+    setTabOrder(Command5, GotoBox->DBList1);
+    setTabOrder(GotoBox->DBList1, GotoBox->Command6);
+    setTabOrder(GotoBox->Command6, Entry);
 }
 
 void Main::connectCommands()
@@ -175,6 +182,9 @@ void Main::connectCommands()
     connect(menu.mnuDeleteEntry, &QAction::triggered, this, &Main::mnuDeleteEntry_Click);
     connect(entrydate, &TransparentLabel::doubleClicked, this, &Main::entrydate_DblClick);
     connect(m_binding.get(), &EntryBinding::moveFailed, this, &Main::reportFailure);
+    connect(menu.mnuGoto, &QAction::triggered, this, &Main::mnuGoto_Click);
+    connect(Command5, &QPushButton::clicked, this, &Main::Command5_Click);
+    connect(GotoBox, &GotoPanel::rowChosen, this, &Main::DBList1_Pick);
 }
 
 QList<QWidget *> Main::welcomeControls() const
@@ -391,6 +401,7 @@ void Main::saveEntry()
     const QByteArray before = m_store.bookmark();
     if (m_store.setBookmark(m_store.lastModified()) && m_store.bookmark() != before)
         m_binding->showCurrent();
+    GotoBox->rows->ReFill();
     emit entrySaved();
 }
 
@@ -427,6 +438,36 @@ void Main::entrydate_DblClick()
         this, QStringLiteral("Please enter the date for this entry"), QStringLiteral("Change Date"),
         today);
     m_binding->setDateCaption(answer);
+}
+
+void Main::mnuGoto_Click()
+{
+    GotoPanel::enable(*GotoBox->Timer1);
+}
+
+void Main::Command5_Click()
+{
+    GotoPanel::enable(*GotoBox->Timer1);
+    GotoBox->raise();
+    GotoBox->rows->ReFill();
+}
+
+void Main::Command6_Click()
+{
+    GotoBox->Command6_Click();
+}
+
+void Main::DBList1_Pick(const QByteArray &bookmark)
+{
+    // A row whose entry was deleted after the last refill leads nowhere; nothing changes.
+    if (!m_store.hasBookmark(bookmark))
+        return;
+    const Result moved = m_store.setBookmark(bookmark);
+    if (!moved) {
+        reportFailure(moved.error);
+        return;
+    }
+    m_binding->showCurrent();
 }
 
 About *Main::aboutWindow() const

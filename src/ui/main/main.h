@@ -9,6 +9,7 @@
 
 class About;
 class EntryBinding;
+class GotoPanel;
 class DataBar;
 class PictureCanvas;
 class QPushButton;
@@ -53,6 +54,13 @@ public:
     void mnuDeleteEntry_Click();
     void entrydate_DblClick();
 
+    // The goto panel.
+    void mnuGoto_Click();
+    void Command5_Click();
+    void Command6_Click();
+    /** The person chose a row of the date list. */
+    void DBList1_Pick(const QByteArray &bookmark);
+
     /** Opens the diary named by DataPath; the window's load queues it, so it runs once the
      *  load is complete. A diary that cannot be opened is reported once. */
     void openDiary();
@@ -80,6 +88,8 @@ public:
     QPushButton *Command3;
     QPushButton *Command2;
     DataBar *Data1;
+    // No page: the goto panel with the date list DBList1, its "OK" button and its two timers.
+    GotoPanel *GotoBox;
 
     MainMenu menu;
 
