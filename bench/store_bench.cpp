@@ -3,7 +3,7 @@
 // order, moves, and the write of a pending edit with its fsync.
 //   build/bench/store_bench --benchmark_counters_tabular=true
 #include "store/diarystore.h"
-#include "store/sortkey.h"
+#include "diarygenerator.h"
 
 #include <QDate>
 #include <QDir>
@@ -21,59 +21,6 @@
 #include <string>
 
 namespace {
-
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString entryText(QRandomGenerator &random)
-{
-    QString text = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset0 Liberation Serif;}}"
-                                  "{\\colortbl ;}\\viewkind4\r\n\\pard\\ql ");
-    while (text.size() < 2000)
-        text += QStringLiteral("{Today I walked %1 miles and wrote a page. }{\\b bold %2 }")
-                    .arg(random.bounded(20))
-                    .arg(random.bounded(1000));
-    return text + QStringLiteral("\r\n}\r\n");
-}
-
-// Creates (once per size) a diary through the store, then fills it in one transaction.
-QString diary(int entries)
-{
-    static std::map<int, QString> made;
-    if (const auto found = made.find(entries); found != made.end())
-        return found->second;
-    const QString path = folder().filePath(QStringLiteral("diary-%1.mdb").arg(entries));
-    {
-        DiaryStore store;
-        store.open(path);
-    }
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
-        database.setDatabaseName(path);
-        database.open();
-        database.transaction();
-        QSqlQuery insert(database);
-        insert.prepare(QStringLiteral("INSERT INTO \"Date Sort\" (rowid, \"Entry Date\", \"Entry\", \"Sort Key\") VALUES (?, ?, ?, ?)"));
-        QRandomGenerator random(7);
-        for (int id = 1; id <= entries; ++id) {
-            const QString date = QDate(1990, 1, 1).addDays(random.bounded(13000)).toString(QStringLiteral("MM-dd-yyyy"));
-            insert.addBindValue(id);
-            insert.addBindValue(date);
-            insert.addBindValue(entryText(random));
-            insert.addBindValue(SortKey::of(date, id));
-            insert.exec();
-        }
-        database.commit();
-        QSqlQuery(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), database);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
-    made.emplace(entries, path);
-    return path;
-}
 
 long residentKilobytes()
 {

@@ -3,6 +3,8 @@
 #include "store/diaryschema.h"
 #include "store/sortkey.h"
 
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -13,8 +15,6 @@
 #include <QUuid>
 
 #include <algorithm>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -53,6 +53,15 @@ struct DiaryStore::Private
     qint64 lastModified = 0;
 
     QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
+
+    // The SQLite connection under the Qt one, for the reads that go through every record.
+    sqlite3 *handle() const
+    {
+        const QVariant value = database().driver()->handle();
+        if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
+            return nullptr;
+        return *static_cast<sqlite3 *const *>(value.data());
+    }
 };
 
 DiaryStore::DiaryStore() : d(std::make_unique<Private>())
@@ -148,11 +157,9 @@ Result DiaryStore::loadRecordset()
     d->ids.clear();
     // The ids are read straight from SQLite: at 100,000 entries the generic query layer would
     // take longer than the query itself.
-    QSqlDatabase database = d->database();
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+    sqlite3 *connection = d->handle();
+    if (!connection)
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be read.").arg(m_path));
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
     sqlite3_stmt *statement = nullptr;
     int status = sqlite3_prepare_v2(connection, "SELECT rowid FROM \"Date Sort\" ORDER BY \"Sort Key\"",
                                     -1, &statement, nullptr);
@@ -464,24 +471,72 @@ QByteArray DiaryStore::lastModified() const
     return d->lastModified ? bookmarkOf(d->lastModified) : QByteArray();
 }
 
-std::optional<QList<DateRow>> DiaryStore::dateRows() const
+QString DateList::entryDate(qsizetype row) const
+{
+    const qsizetype begin = row == 0 ? 0 : m_ends[row - 1];
+    return QString::fromUtf8(m_text.constData() + begin, m_ends[row] - begin);
+}
+
+void DateList::reserve(qsizetype rows, qsizetype bytes)
+{
+    m_ids.reserve(rows);
+    m_ends.reserve(rows);
+    m_text.reserve(bytes);
+}
+
+void DateList::append(qint64 id, const char *date, qsizetype length)
+{
+    m_ids.append(id);
+    m_text.append(date, length);
+    m_ends.append(m_text.size());
+}
+
+DateList DateList::reordered(const QList<qint64> &ids) const
+{
+    QHash<qint64, qsizetype> rowOf;
+    rowOf.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        rowOf.insert(m_ids[row], row);
+    DateList result;
+    result.reserve(ids.size(), m_text.size());
+    for (const qint64 id : ids) {
+        const auto found = rowOf.constFind(id);
+        if (found == rowOf.constEnd())
+            continue;
+        const qsizetype begin = *found == 0 ? 0 : m_ends[*found - 1];
+        result.append(id, m_text.constData() + begin, m_ends[*found] - begin);
+    }
+    return result;
+}
+
+std::optional<DateList> DiaryStore::dateList() const
 {
     if (!isOpen())
         return std::nullopt;
-    QSqlQuery query(d->database());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT rowid, \"Entry Date\" FROM \"Date Sort\" ORDER BY \"Sort Key\"")))
+    sqlite3 *connection = d->handle();
+    sqlite3_stmt *statement = nullptr;
+    if (!connection || sqlite3_prepare_v2(connection,
+                                          "SELECT rowid, \"Entry Date\" FROM \"Date Sort\" ORDER BY \"Sort Key\"",
+                                          -1, &statement, nullptr) != SQLITE_OK)
         return std::nullopt;
-    QHash<qint64, QString> dates;
-    dates.reserve(d->ids.size());
-    while (query.next())
-        dates.insert(query.value(0).toLongLong(), query.value(1).toString());
-    QList<DateRow> rows;
-    rows.reserve(d->ids.size());
-    for (const qint64 id : std::as_const(d->ids)) {
-        const auto found = dates.constFind(id);
-        if (found != dates.constEnd())
-            rows.append(DateRow{bookmarkOf(id), *found});
+    DateList sorted;
+    sorted.reserve(d->ids.size(), d->ids.size() * 12);
+    bool sameOrder = true;
+    qsizetype row = 0;
+    int status;
+    while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(statement, 0);
+        const auto *date = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+        sorted.append(id, date, sqlite3_column_bytes(statement, 1));
+        sameOrder = sameOrder && row < d->ids.size() && d->ids[row] == id;
+        ++row;
     }
-    return rows;
+    sqlite3_finalize(statement);
+    if (status != SQLITE_DONE)
+        return std::nullopt;
+    // The diary's order is the recordset's as long as nothing was added or re-dated since it
+    // opened; otherwise the rows follow the recordset.
+    if (sameOrder && row == d->ids.size())
+        return sorted;
+    return sorted.reordered(d->ids);
 }

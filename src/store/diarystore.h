@@ -36,11 +36,24 @@ public:
     virtual void pendingEditWritten() = 0;
 };
 
-/** A date of the diary as the date list shows it. */
-struct DateRow
+/** The dates of the diary as the date list shows them: one row a record. The dates are kept
+ *  as one block of UTF-8 text, so that 100,000 rows are three allocations, not 100,000. */
+class DateList
 {
-    QByteArray bookmark;
-    QString entryDate;
+public:
+    qsizetype size() const { return m_ids.size(); }
+    qint64 id(qsizetype row) const { return m_ids[row]; }
+    QString entryDate(qsizetype row) const;
+
+    void reserve(qsizetype rows, qsizetype bytes);
+    void append(qint64 id, const char *date, qsizetype length);
+    /** The rows in the order of the given ids; ids without a row are left out. */
+    DateList reordered(const QList<qint64> &ids) const;
+
+private:
+    QList<qint64> m_ids;
+    QList<qsizetype> m_ends;
+    QByteArray m_text;
 };
 
 /** The diary: an SQLite file with the record source "Date Sort" (fields "Entry Date" and
@@ -107,7 +120,7 @@ public:
     QByteArray lastModified() const;
 
     /** The dates of every record of the recordset, in its order. */
-    std::optional<QList<DateRow>> dateRows() const;
+    std::optional<DateList> dateList() const;
 
     static QByteArray bookmarkOf(qint64 id);
 

@@ -337,13 +337,16 @@ void DiaryStoreTest::dateRowsFollowTheRecordset()
     QVERIFY(store.open(m_path));
     QVERIFY(addEntry(store, QStringLiteral("2026-05-01"), QStringLiteral("later")));
     QVERIFY(addEntry(store, QStringLiteral("2026-01-01"), QStringLiteral("earlier")));
-    auto rows = store.dateRows();
+    auto rows = store.dateList();
     QVERIFY(rows);
     QCOMPARE(rows->size(), 2);
-    QCOMPARE(rows->at(0).entryDate, QStringLiteral("2026-05-01"));
-    QCOMPARE(rows->at(1).bookmark, DiaryStore::bookmarkOf(2));
+    // Within the run, the list keeps the recordset's order, not the dates'.
+    QCOMPARE(rows->entryDate(0), QStringLiteral("2026-05-01"));
+    QCOMPARE(rows->id(1), qint64(2));
     QVERIFY(store.deleteCurrent());
-    QCOMPARE(store.dateRows()->size(), 1);
+    QCOMPARE(store.dateList()->size(), 1);
+    QVERIFY(addEntry(store, QStringLiteral("Grüße"), QStringLiteral("x")));
+    QCOMPARE(store.dateList()->entryDate(1), QStringLiteral("Grüße"));
 }
 
 void DiaryStoreTest::foreignFilesAreLeftUntouched_data()

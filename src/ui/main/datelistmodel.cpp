@@ -8,13 +8,13 @@ DateListModel::DateListModel(DiaryStore &store, QObject *parent)
 void DateListModel::ReFill()
 {
     beginResetModel();
-    m_rows = m_store.dateRows().value_or(QList<DateRow>());
+    m_rows = m_store.dateList().value_or(DateList());
     endResetModel();
 }
 
 QByteArray DateListModel::bookmarkAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows[row].bookmark : QByteArray();
+    return row >= 0 && row < m_rows.size() ? DiaryStore::bookmarkOf(m_rows.id(row)) : QByteArray();
 }
 
 int DateListModel::rowCount(const QModelIndex &parent) const
@@ -29,9 +29,9 @@ QVariant DateListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return m_rows[index.row()].entryDate;
+        return m_rows.entryDate(index.row());
     case BookmarkRole:
-        return m_rows[index.row()].bookmark;
+        return DiaryStore::bookmarkOf(m_rows.id(index.row()));
     default:
         return QVariant();
     }

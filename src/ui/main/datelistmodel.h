@@ -25,5 +25,5 @@ public:
 
 private:
     DiaryStore &m_store;
-    QList<DateRow> m_rows;
+    DateList m_rows;
 };

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+/** The path of a diary of the given number of entries of about 2 KB of RTF each, with random
+ *  dates; made once per size in a temporary folder that lives as long as the process. */
+QString diary(int entries);
