@@ -5,6 +5,7 @@
 #include "platform/programexit.h"
 #include "platform/qtprompts.h"
 #include "platform/services.h"
+#include "platform/soundingprompts.h"
 #include "state/programstate.h"
 #include "ui/main/main.h"
 
@@ -19,12 +20,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    ProgramState state;
     IniSettingsStore settings;
-    QtPrompts prompts;
+    QtPrompts dialogs;
+    SoundingPrompts prompts(dialogs, [&state] { return state.Sound != VbFalse; }, &QApplication::beep);
     ImmediateExit exit;
     SystemClock clock;
     Services services{settings, prompts, exit, clock};
-    ProgramState state;
 
     std::unique_ptr<Main> mainWindow;
     auto *splash = new Splash(

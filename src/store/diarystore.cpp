@@ -540,3 +540,47 @@ std::optional<DateList> DiaryStore::dateList() const
         return sorted;
     return sorted.reordered(d->ids);
 }
+
+Result DiaryStore::compact(const QDate &today)
+{
+    if (!isOpen())
+        return Result::failure(QStringLiteral("No diary is open."));
+    QSqlDatabase database = d->database();
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("VACUUM")))
+        return Result::failure(describe(query.lastError()));
+    // The compacted pages reach the file itself only at a checkpoint.
+    query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO \"Diary Info\" VALUES ('Last Compressed', ?)"));
+    query.addBindValue(today.toString(Qt::ISODate));
+    if (!query.exec())
+        return Result::failure(describe(query.lastError()));
+    return Result::success();
+}
+
+QDate DiaryStore::lastCompressed() const
+{
+    if (!isOpen())
+        return QDate();
+    QSqlQuery query(d->database());
+    if (!query.exec(QStringLiteral("SELECT \"Name\", \"Value\" FROM \"Diary Info\" "
+                                   "WHERE \"Name\" IN ('Last Compressed', 'Created')")))
+        return QDate();
+    QDate created;
+    QDate compressed;
+    while (query.next()) {
+        const QDate date = QDate::fromString(query.value(1).toString(), Qt::ISODate);
+        if (query.value(0).toString() == QLatin1String("Created"))
+            created = date;
+        else
+            compressed = date;
+    }
+    return compressed.isValid() ? compressed : created;
+}
+
+quint8 DiaryStore::daysSince(const QDate &lastCompressed, const QDate &today)
+{
+    if (!lastCompressed.isValid() || !today.isValid())
+        return 0;
+    return static_cast<quint8>(std::clamp<qint64>(lastCompressed.daysTo(today), 0, 255));
+}

@@ -3,6 +3,7 @@
 #include "store/result.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -123,6 +124,15 @@ public:
     std::optional<DateList> dateList() const;
 
     static QByteArray bookmarkOf(qint64 id);
+
+    /** Compacts the diary file (VACUUM) without changing any entry, and records the date in
+     *  the diary. */
+    Result compact(const QDate &today);
+    /** The date of the last compaction, or of the diary's creation when it was never compacted;
+     *  invalid when unknown. */
+    QDate lastCompressed() const;
+    /** Whole days from the last compaction to today, at most 255. */
+    static quint8 daysSince(const QDate &lastCompressed, const QDate &today);
 
 private:
     struct Private;

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/prompts.h"
 #include "ui/dialogs/about.h"
+#include "ui/dialogs/options.h"
 #include "ui/main/datelistmodel.h"
 #include "ui/main/entrybinding.h"
 #include "ui/main/gotopanel.h"
@@ -174,6 +175,7 @@ void Main::connectCommands()
     connect(menu.mnuReturntoMain, &QAction::triggered, this, &Main::mnuReturntoMain_Click);
     connect(menu.mnuExit, &QAction::triggered, this, &Main::mnuExit_Click);
     connect(menu.mnuAbout, &QAction::triggered, this, &Main::mnuAbout_Click);
+    connect(menu.mnuOptions, &QAction::triggered, this, &Main::mnuOptions_Click);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(menu.mnuNewEntry, &QAction::triggered, this, &Main::mnuNewEntry_Click);
     connect(Command3, &QPushButton::clicked, this, &Main::Command3_Click);
@@ -217,8 +219,15 @@ void Main::openDiary()
     m_diaryOpened = true;
     const Result opened = m_store.open(Data1->databaseName());
     m_binding->showCurrent();
-    if (!opened)
+    if (!opened) {
         reportFailure(opened.error);
+        return;
+    }
+    const QDate today = m_services.clock.today();
+    m_state.DaysSinceCompress = DiaryStore::daysSince(m_store.lastCompressed(), today);
+    // With "Compress Diary" on, a diary last compacted a week or more ago is compacted now.
+    if (m_state.AutoCompress && m_state.DaysSinceCompress >= 7 && m_store.compact(today))
+        m_state.DaysSinceCompress = 0;
 }
 
 void Main::ShowWelcome()
@@ -273,6 +282,9 @@ void Main::Label40_Click(int index)
         break;
     case 2:
         readEntry();
+        break;
+    case 3:
+        mnuOptions_Click();
         break;
     case 4:
         mnuExit_Click();
@@ -468,6 +480,25 @@ void Main::DBList1_Pick(const QByteArray &bookmark)
         return;
     }
     m_binding->showCurrent();
+}
+
+void Main::mnuOptions_Click()
+{
+    // Open already: it only comes to the front, with what was typed in it.
+    if (m_options) {
+        m_options->show();
+        m_options->raise();
+        m_options->activateWindow();
+        return;
+    }
+    m_options = new Options(m_state, m_services, &m_store, this);
+    m_options->Form_Load();
+    m_options->show();
+}
+
+Options *Main::optionsWindow() const
+{
+    return m_options;
 }
 
 About *Main::aboutWindow() const

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class About;
+class Options;
 class EntryBinding;
 class GotoPanel;
 class DataBar;
@@ -44,6 +45,7 @@ public:
     void mnuReturntoMain_Click();
     void mnuExit_Click();
     void mnuAbout_Click();
+    void mnuOptions_Click();
 
     // Entry commands; a button and its menu item share their steps.
     void Command1_Click();
@@ -70,6 +72,8 @@ public:
 
     /** The open About window, if any. */
     About *aboutWindow() const;
+    /** The open Options window, if any. */
+    Options *optionsWindow() const;
 
     // Welcome page.
     TransparentLabel *Label1;
@@ -123,6 +127,7 @@ private:
     Services &m_services;
     PictureCanvas *m_canvas;
     QPointer<About> m_about;
+    QPointer<Options> m_options;
     DiaryStore m_store;
     bool m_diaryOpened = false;
     std::unique_ptr<EntryBinding> m_binding;

@@ -6,11 +6,14 @@
 #include "platform/transparentlabel.h"
 #include "state/programstate.h"
 #include "support/testservices.h"
+#include "store/diarystore.h"
 #include "ui/dialogs/about.h"
+#include "ui/dialogs/options.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -88,6 +91,9 @@ private slots:
     void hiddenItemsAreAbsentAndInert();
     void shownShortcutsWork();
     void aboutOpenedTwiceLeavesOne();
+    void optionsOpenedTwiceKeepsEdits();
+    void autoCompressRunsOnlyWhenDue_data();
+    void autoCompressRunsOnlyWhenDue();
 };
 
 void MainTest::loadsWithEveryPageHidden()
@@ -358,6 +364,52 @@ void MainTest::aboutOpenedTwiceLeavesOne()
     QTRY_VERIFY(!first);
     f.window->menu.mnuAbout->trigger();
     QVERIFY(f.window->aboutWindow());
+}
+
+void MainTest::optionsOpenedTwiceKeepsEdits()
+{
+    MainFixture f;
+    f.window->ShowMenu();
+    f.window->show();
+    f.window->Label40_Click(3);
+    QPointer<Options> options = f.window->optionsWindow();
+    QVERIFY(options);
+    QVERIFY(options->isVisible());
+    QCOMPARE(f.state.ScreenMode, ModeMenu);
+    QVERIFY(f.allShown(f.menuPage()));
+    options->Text1->setText(QStringLiteral("typed but not saved"));
+    f.window->menu.mnuOptions->trigger();
+    QCOMPARE(f.window->optionsWindow(), options.data());
+    QCOMPARE(options->Text1->text(), QStringLiteral("typed but not saved"));
+    QCOMPARE(f.window->findChildren<Options *>().size(), 1);
+}
+
+void MainTest::autoCompressRunsOnlyWhenDue_data()
+{
+    QTest::addColumn<bool>("autoCompress");
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<int>("daysAfterOpen");
+    QTest::newRow("on, due") << true << 7 << 0;
+    QTest::newRow("on, not due") << true << 6 << 6;
+    QTest::newRow("off, long overdue") << false << 300 << 255;
+}
+
+void MainTest::autoCompressRunsOnlyWhenDue()
+{
+    QFETCH(bool, autoCompress);
+    QFETCH(int, daysAgo);
+    QFETCH(int, daysAfterOpen);
+    MainFixture f;
+    {
+        DiaryStore diary;
+        QVERIFY(diary.open(f.state.DataPath));
+        QVERIFY(diary.compact(f.doubles.clock.date.addDays(-daysAgo)));
+    }
+    f.state.AutoCompress = toVbBoolean(autoCompress);
+    f.window->openDiary();
+    QCOMPARE(int(f.state.DaysSinceCompress), daysAfterOpen);
+    QCOMPARE(f.window->diary().lastCompressed(),
+             daysAfterOpen == 0 ? f.doubles.clock.date : f.doubles.clock.date.addDays(-daysAgo));
 }
 
 QTEST_MAIN(MainTest)

@@ -1,0 +1,213 @@
+#include "ui/dialogs/options.h"
+
+#include "platform/backgrounds.h"
+#include "platform/centerform.h"
+#include "platform/clock.h"
+#include "platform/prompts.h"
+#include "platform/services.h"
+#include "platform/settingsstore.h"
+#include "platform/twips.h"
+#include "state/passphraserule.h"
+#include "state/programstate.h"
+#include "state/settingscatalogue.h"
+#include "store/diarystore.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+using namespace SettingsCatalogue;
+
+namespace {
+
+// A check box's three values: unchecked, checked and grey.
+int valueOf(const QCheckBox &box)
+{
+    switch (box.checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// The flags' two separate tests: a value that is neither true nor false leaves the box as
+// designed.
+void showFlag(QCheckBox &box, VbBoolean value)
+{
+    if (value == VbTrue)
+        box.setCheckState(Qt::Checked);
+    if (value == VbFalse)
+        box.setCheckState(Qt::Unchecked);
+}
+
+template <typename Control>
+Control *place(Control *control, double left, double top, double width, double height)
+{
+    Twips::place(*control, left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+Options::Options(ProgramState &state, Services &services, DiaryStore *diary, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_state(state), m_services(services), m_diary(diary),
+      m_banner(Backgrounds::optionsBanner())
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Quillo 96 Options"));
+    resize(Twips::rect(0, 0, 6930, 3840).size());
+
+    Frame1 = place(new QGroupBox(QStringLiteral("Security Options"), this), 120, 1320, 3255, 1815);
+    chkPasswordProtection =
+        place(new QCheckBox(QStringLiteral("Password Protection"), Frame1), 120, 240, 2775, 255);
+    Label1 = place(new QLabel(QStringLiteral("Username:"), Frame1), 240, 600, 1215, 255);
+    UserName = place(new QLineEdit(Frame1), 1080, 600, 1695, 285);
+    UserName->setObjectName(QStringLiteral("UserName"));
+    Label2 = place(new QLabel(QStringLiteral("Password:"), Frame1), 240, 960, 1215, 255);
+    Password = place(new QLineEdit(Frame1), 1080, 960, 1695, 285);
+    Password->setObjectName(QStringLiteral("Password"));
+    Password->setEchoMode(QLineEdit::Password);
+    chkUseEncrypt = place(new QCheckBox(QStringLiteral("Encrypt Entries"), Frame1), 120, 1440, 2415, 255);
+
+    Frame2 = place(new QGroupBox(QStringLiteral("Diary Options"), this), 3600, 1320, 3255, 1815);
+    chkCompress = place(new QCheckBox(QStringLiteral("Compress Diary"), Frame2), 120, 240, 1815, 255);
+    txtLastCompress = place(new QLabel(QStringLiteral("The diary was last compresses 35 day(s) ago"), Frame2),
+                            480, 480, 2655, 495);
+    txtLastCompress->setWordWrap(true);
+    Command1 = place(new QPushButton(QStringLiteral("Compress Now"), Frame2), 480, 960, 2655, 255);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command2 = place(new QPushButton(QStringLiteral("Save"), this), 5640, 3360, 1215, 375);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    chkSound = place(new QCheckBox(QStringLiteral("Sound"), Frame2), 120, 1320, 2775, 255);
+    chkSound->setCheckState(Qt::Checked);
+    Label3 = place(new QLabel(QStringLiteral("Path to diary data files:"), this), 120, 3240, 1935, 255);
+    Text1 = place(new QLineEdit(QStringLiteral("diary.mdb"), this), 120, 3480, 5415, 285);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Path to diary data files"));
+    UserName->setAccessibleName(QStringLiteral("Username"));
+    Password->setAccessibleName(QStringLiteral("Password"));
+
+    const QList<QWidget *> order = {chkPasswordProtection, UserName, Password, chkUseEncrypt, chkCompress,
+                                    Command1, Command2, chkSound, Text1};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    connect(chkPasswordProtection, &QCheckBox::clicked, this, &Options::chkPasswordProtection_Click);
+    connect(Command1, &QPushButton::clicked, this, &Options::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Options::Command2_Click);
+}
+
+QString Options::lastCompressText(quint8 days)
+{
+    return QStringLiteral("The diary was last compressed ") + QString::number(days) +
+           QStringLiteral(" day(s) ago.");
+}
+
+void Options::Form_Load()
+{
+    CenterForm(*this);
+    // The protection marker is read from the store itself, not from ProgramState.
+    const QString marker = m_services.settings.get(application(), sectionGeneral(), keySecurity(), QString());
+    if (marker == protectionOn()) {
+        chkPasswordProtection->setCheckState(Qt::Checked);
+        chkPasswordProtection_Click();
+        UserName->setText(m_state.UserName);
+        // The stored pass phrase never comes into the window.
+        Password->clear();
+    } else {
+        chkPasswordProtection->setCheckState(Qt::Unchecked);
+        UserName->setEnabled(false);
+        Password->setEnabled(false);
+    }
+    showFlag(*chkSound, m_state.Sound);
+    showFlag(*chkCompress, m_state.AutoCompress);
+    txtLastCompress->setText(lastCompressText(m_state.DaysSinceCompress));
+    showFlag(*chkUseEncrypt, m_state.EncryptEntries);
+    Text1->setText(m_state.DataPath);
+}
+
+void Options::chkPasswordProtection_Click()
+{
+    // Disabling keeps the text, so unchecking and checking again brings it back.
+    const bool enabled = valueOf(*chkPasswordProtection) == 1;
+    UserName->setEnabled(enabled);
+    Password->setEnabled(enabled);
+}
+
+void Options::Command1_Click()
+{
+    if (!m_diary || !m_diary->isOpen()) {
+        m_services.prompts.messageBox(this, QStringLiteral("No diary is open, so there is nothing to compress."),
+                                      MessageStyle::Exclamation);
+        return;
+    }
+    const Result compacted = m_diary->compact(m_services.clock.today());
+    if (!compacted) {
+        m_services.prompts.messageBox(
+            this, QStringLiteral("The diary could not be compressed; it is unchanged. ") + compacted.error,
+            MessageStyle::Exclamation);
+        return;
+    }
+    m_state.DaysSinceCompress = 0;
+    txtLastCompress->setText(lastCompressText(0));
+}
+
+bool Options::saveProtection()
+{
+    SettingsStore &settings = m_services.settings;
+    if (valueOf(*chkPasswordProtection) == 1) {
+        m_state.PasswordProtected = VbTrue;
+        if (!Password->text().isEmpty())
+            m_state.PassPhrase = PassPhraseRule::make(Password->text());
+        else if (!PassPhraseRule::isDigest(m_state.PassPhrase))
+            m_state.PassPhrase = PassPhraseRule::make(m_state.PassPhrase);
+        m_state.UserName = UserName->text();
+        bool saved = settings.save(application(), sectionGeneral(), keySecurity(), protectionOn());
+        saved &= settings.save(application(), sectionSecurity(), keyPassPhrase(), m_state.PassPhrase);
+        saved &= settings.save(application(), sectionSecurity(), keyUserName(), m_state.UserName);
+        return saved;
+    }
+    m_state.PasswordProtected = VbFalse;
+    m_state.PassPhrase.clear();
+    m_state.UserName.clear();
+    bool saved = settings.save(application(), sectionGeneral(), keySecurity(), protectionOff());
+    saved &= settings.save(application(), sectionSecurity(), keyPassPhrase(), QStringLiteral(""));
+    saved &= settings.save(application(), sectionSecurity(), keyUserName(), QStringLiteral(""));
+    return saved;
+}
+
+void Options::Command2_Click()
+{
+    SettingsStore &settings = m_services.settings;
+    bool saved = saveProtection();
+    m_state.EncryptEntries = toVbBoolean(valueOf(*chkUseEncrypt) == 1);
+    saved &= settings.save(application(), sectionGeneral(), keyEncrypt(), booleanText(m_state.EncryptEntries));
+    // A grey box leaves the flag as it was.
+    if (valueOf(*chkSound) != 2)
+        m_state.Sound = toVbBoolean(valueOf(*chkSound) == 1);
+    saved &= settings.save(application(), sectionGeneral(), keySound(), booleanText(m_state.Sound));
+    if (valueOf(*chkCompress) != 2)
+        m_state.AutoCompress = toVbBoolean(valueOf(*chkCompress) == 1);
+    saved &= settings.save(application(), sectionGeneral(), keyAutoCompress(), booleanText(m_state.AutoCompress));
+    m_state.DataPath = Text1->text();
+    saved &= settings.save(application(), sectionGeneral(), keyDataPath(), m_state.DataPath);
+    if (!saved) {
+        // The window stays open with everything typed, so the person can try again.
+        m_services.prompts.messageBox(
+            this, QStringLiteral("The options could not be saved: the settings file cannot be written."),
+            MessageStyle::Exclamation);
+        return;
+    }
+    close();
+}
+
+void Options::paintEvent(QPaintEvent *)
+{
+    QPainter(this).drawPixmap(0, 0, m_banner);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+class DiaryStore;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+struct ProgramState;
+struct Services;
+
+/** The Options window: password protection with its user name and pass phrase, the three
+ *  flags and the path of the diary. Save writes ProgramState and the settings store and closes
+ *  the window; closing it any other way writes nothing. */
+class Options : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /** diary is the open diary that "Compress Now" compacts; it may be null. */
+    Options(ProgramState &state, Services &services, DiaryStore *diary, QWidget *parent = nullptr);
+
+    void Form_Load();
+    void chkPasswordProtection_Click();
+    void Command1_Click();
+    void Command2_Click();
+
+    QGroupBox *Frame1;
+    QCheckBox *chkPasswordProtection;
+    QLabel *Label1;
+    QLineEdit *UserName;
+    QLabel *Label2;
+    QLineEdit *Password;
+    QCheckBox *chkUseEncrypt;
+    QGroupBox *Frame2;
+    QCheckBox *chkCompress;
+    QLabel *txtLastCompress;
+    QPushButton *Command1;
+    QPushButton *Command2;
+    QCheckBox *chkSound;
+    QLabel *Label3;
+    QLineEdit *Text1;
+
+    /** The text of the compression label for a count of days. */
+    static QString lastCompressText(quint8 days);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool saveProtection();
+
+    ProgramState &m_state;
+    Services &m_services;
+    DiaryStore *m_diary;
+    QPixmap m_banner;
+};
