@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/inisettingsstore.h"
 #include "platform/programexit.h"
+#include "platform/qtcommondialog.h"
 #include "platform/qtprompts.h"
 #include "platform/services.h"
 #include "platform/soundingprompts.h"
@@ -26,7 +27,8 @@ int main(int argc, char *argv[])
     SoundingPrompts prompts(dialogs, [&state] { return state.Sound != VbFalse; }, &QApplication::beep);
     ImmediateExit exit;
     SystemClock clock;
-    Services services{settings, prompts, exit, clock};
+    QtCommonDialog commonDialog;
+    Services services{settings, prompts, exit, clock, commonDialog};
 
     std::unique_ptr<Main> mainWindow;
     auto *splash = new Splash(

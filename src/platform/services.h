@@ -4,6 +4,7 @@ class SettingsStore;
 class Prompts;
 class ProgramExit;
 class Clock;
+class CommonDialog;
 
 /** The outside world as the windows reach it. Production passes the real implementations;
  *  tests pass scripted doubles. */
@@ -13,4 +14,5 @@ struct Services
     Prompts &prompts;
     ProgramExit &exit;
     Clock &clock;
+    CommonDialog &commonDialog;
 };

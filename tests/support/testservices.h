@@ -4,6 +4,7 @@
 #include "support/fakeclock.h"
 #include "support/memorysettingsstore.h"
 #include "support/recordingexit.h"
+#include "support/scriptedcommondialog.h"
 #include "support/scriptedprompts.h"
 
 /** The doubles bundled the way the windows take them. */
@@ -13,5 +14,6 @@ struct TestServices
     ScriptedPrompts prompts;
     RecordingExit exit;
     FakeClock clock;
-    Services services{settings, prompts, exit, clock};
+    ScriptedCommonDialog commonDialog;
+    Services services{settings, prompts, exit, clock, commonDialog};
 };

@@ -13,6 +13,8 @@
 #include "platform/vbcolor.h"
 #include "state/programstate.h"
 #include "platform/clock.h"
+#include "platform/commondialog.h"
+#include "platform/entryprinter.h"
 #include "platform/prompts.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/options.h"
@@ -26,6 +28,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QListView>
+#include <QPrinter>
 #include <QPushButton>
 
 namespace {
@@ -68,7 +71,8 @@ Main::Main(ProgramState &state, Services &services)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                                Qt::CustomizeWindowHint),
-      m_state(state), m_services(services), m_canvas(new PictureCanvas(this))
+      m_state(state), m_services(services), m_canvas(new PictureCanvas(this)),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Quillo 96"));
@@ -176,6 +180,8 @@ void Main::connectCommands()
     connect(menu.mnuExit, &QAction::triggered, this, &Main::mnuExit_Click);
     connect(menu.mnuAbout, &QAction::triggered, this, &Main::mnuAbout_Click);
     connect(menu.mnuOptions, &QAction::triggered, this, &Main::mnuOptions_Click);
+    connect(menu.mnuPrint, &QAction::triggered, this, &Main::mnuPrint_Click);
+    connect(menu.mnuSaveDiaryAs, &QAction::triggered, this, &Main::mnuSaveDiaryAs_Click);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(menu.mnuNewEntry, &QAction::triggered, this, &Main::mnuNewEntry_Click);
     connect(Command3, &QPushButton::clicked, this, &Main::Command3_Click);
@@ -494,6 +500,36 @@ void Main::mnuOptions_Click()
     m_options = new Options(m_state, m_services, &m_store, this);
     m_options->Form_Load();
     m_options->show();
+}
+
+void Main::mnuPrint_Click()
+{
+    const QString header =
+        QStringLiteral("Quillo 96 - Entry for ") + entrydate->text() + QStringLiteral("\r\n");
+    CommonDialog &dialog = m_services.commonDialog;
+    // A cancelled dialog prints nothing and says nothing; a printer that fails is reported.
+    if (dialog.ShowPrinter(this, *m_printer)) {
+        m_printer->setCopyCount(static_cast<qint16>(dialog.Copies));
+        const std::unique_ptr<QTextDocument> body = Entry->printableDocument();
+        const std::unique_ptr<QTextDocument> document =
+            EntryPrinter::compose(header, Entry->font(), *body);
+        if (const std::optional<QString> failure = EntryPrinter::print(*document, *m_printer))
+            reportFailure(*failure);
+    }
+    Entry->setRightMargin(7604.788);
+}
+
+void Main::mnuSaveDiaryAs_Click()
+{
+    CommonDialog &dialog = m_services.commonDialog;
+    dialog.FileName = QStringLiteral("Diary Entry.txt");
+    if (!dialog.ShowSave(this))
+        return;
+    const QString path = dialog.FileName;
+    QString error;
+    // A cancel is silent, but a file the person asked for that cannot be written is not.
+    if (!Entry->SaveFile(path, RichTextBox::Text, &error))
+        reportFailure(QStringLiteral("The entry could not be saved as \"%1\": %2").arg(path, error));
 }
 
 Options *Main::optionsWindow() const

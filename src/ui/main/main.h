@@ -13,6 +13,7 @@ class EntryBinding;
 class GotoPanel;
 class DataBar;
 class PictureCanvas;
+class QPrinter;
 class QPushButton;
 class RichTextBox;
 class TransparentLabel;
@@ -46,6 +47,8 @@ public:
     void mnuExit_Click();
     void mnuAbout_Click();
     void mnuOptions_Click();
+    void mnuPrint_Click();
+    void mnuSaveDiaryAs_Click();
 
     // Entry commands; a button and its menu item share their steps.
     void Command1_Click();
@@ -68,6 +71,7 @@ public:
     void openDiary();
 
     DiaryStore &diary() { return m_store; }
+    QPrinter &printer() { return *m_printer; }
     EntryBinding &binding() { return *m_binding; }
 
     /** The open About window, if any. */
@@ -131,4 +135,6 @@ private:
     DiaryStore m_store;
     bool m_diaryOpened = false;
     std::unique_ptr<EntryBinding> m_binding;
+    // One printer for the run, so that the next print dialog offers the printer chosen last.
+    std::unique_ptr<QPrinter> m_printer;
 };

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/commondialog.h"
+
+/** The common dialog as QFileDialog and QPrintDialog. */
+class QtCommonDialog : public CommonDialog
+{
+public:
+    bool ShowSave(QWidget *parent) override;
+    bool ShowPrinter(QWidget *parent, QPrinter &printer) override;
+};
