@@ -8,7 +8,7 @@ QUILLO_PACKAGES=(
     qt6-base-dev libqt6sql6-sqlite libsodium-dev fonts-liberation
 )
 QUILLO_TEST_PACKAGES=(
-    xvfb xauth xdotool poppler-utils imagemagick sqlite3
+    xvfb xauth xdotool poppler-utils imagemagick sqlite3 clang libclang-rt-14-dev
 )
 
 quillo_install_missing() {
