@@ -63,6 +63,8 @@ private slots:
     void emptyDataPathStaysEmpty();
     void protectedStartShowsLoginOnly();
     void splashLabels();
+    void oddSettingsStillStart_data();
+    void oddSettingsStillStart();
 };
 
 void SplashTest::firstStartWithEmptyStore()
@@ -225,6 +227,36 @@ void SplashTest::splashLabels()
     QCOMPARE(splash.size(), QSize(407, 271));
     QCOMPARE(splash.Label3->geometry(), QRect(232, 248, 169, 17));
     QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+}
+
+void SplashTest::oddSettingsStillStart_data()
+{
+    QTest::addColumn<QString>("odd");
+    QTest::newRow("empty") << QStringLiteral("");
+    QTest::newRow("very long") << QString(100000, QLatin1Char('z'));
+    QTest::newRow("non-ASCII") << QStringLiteral("Tagebuch ✓ 日記");
+    QTest::newRow("commas, equals and quotes") << QStringLiteral("a,b=\"c\";d");
+    QTest::newRow("newlines") << QStringLiteral("one\r\ntwo\n");
+}
+
+void SplashTest::oddSettingsStillStart()
+{
+    QFETCH(QString, odd);
+    StartUp startUp;
+    for (const char *key : {"AutoCompress", "Sound", "Encrypt", "DataPath", "Session", "Security"})
+        startUp.doubles.settings.set(QStringLiteral("General"), QLatin1String(key), odd);
+    startUp.doubles.settings.set(QStringLiteral("Security"), QStringLiteral("PassPhrase"), odd);
+    startUp.doubles.settings.set(QStringLiteral("Security"), QStringLiteral("UserName"), odd);
+    startUp.run();
+    // Booleans that read as neither "True" nor "False" keep their defaults.
+    QCOMPARE(startUp.state.AutoCompress, VbFalse);
+    QCOMPARE(startUp.state.Sound, VbTrue);
+    QCOMPARE(startUp.state.EncryptEntries, VbFalse);
+    QCOMPARE(startUp.state.DataPath, odd);
+    QCOMPARE(startUp.state.FirstSession, VbFalse);
+    QCOMPARE(startUp.state.PasswordProtected, VbFalse);
+    QVERIFY(startUp.mainWindow->isVisible());
+    QCOMPARE(startUp.state.ScreenMode, ModeMenu);
 }
 
 QTEST_MAIN(SplashTest)

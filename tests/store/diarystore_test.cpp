@@ -109,6 +109,7 @@ private slots:
     void legacyDiaryIsMigrated();
     void twoStoresShareOneFile();
     void newerVersionIsRefused();
+    void lockedDiaryKeepsThePendingEdit();
 
 private:
     QTemporaryDir m_dir;
@@ -427,6 +428,44 @@ void DiaryStoreTest::newerVersionIsRefused()
     const Result opened = store.open(m_path);
     QVERIFY(!opened);
     QVERIFY(opened.error.contains(QLatin1String("newer version")));
+}
+
+void DiaryStoreTest::lockedDiaryKeepsThePendingEdit()
+{
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(addEntry(store, QStringLiteral("1"), QStringLiteral("one")));
+        QVERIFY(addEntry(store, QStringLiteral("2"), QStringLiteral("two")));
+    }
+    const QString other = QStringLiteral("locker");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        database.setDatabaseName(m_path);
+        QVERIFY(database.open());
+        QSqlQuery lock(database);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        // Another program's write transaction does not keep the diary from opening.
+        DiaryStore store;
+        Controls controls;
+        store.setPendingEditSource(&controls);
+        QVERIFY(store.open(m_path));
+        controls.edit = PendingEdit{QStringLiteral("1"), QStringLiteral("words to keep")};
+        const Result moved = store.moveNext();
+        QVERIFY(!moved);
+        QVERIFY2(moved.error.contains(QLatin1String("locked")), qPrintable(moved.error));
+        QVERIFY(controls.edit.has_value());
+        QCOMPARE(store.currentPosition(), 0);
+
+        QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY(store.moveNext());
+        QCOMPARE(controls.written, 1);
+        QVERIFY(store.moveFirst());
+        QCOMPARE(store.current()->entry, QStringLiteral("words to keep"));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(other);
 }
 
 QTEST_GUILESS_MAIN(DiaryStoreTest)

@@ -94,6 +94,8 @@ private slots:
     void dataBarButtonsAtTheEnds();
     void saveWithoutCurrentRecordIsReported();
     void brokenDiaryIsReportedOnceAndCommandsFail();
+    void oddEntriesShowAndSurviveSave_data();
+    void oddEntriesShowAndSurviveSave();
 };
 
 void EntryCommandsTest::newTypeSave()
@@ -394,6 +396,47 @@ void EntryCommandsTest::brokenDiaryIsReportedOnceAndCommandsFail()
     QVERIFY(d.window->Entry->isReadOnly());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("this is not a diary"));
+}
+
+void EntryCommandsTest::oddEntriesShowAndSurviveSave_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("RTF garbage") << QStringLiteral("{\\rtf1 {\\b ok}}}}{{\\'zz\\u99999 \\bin99 x")
+                                 << QStringLiteral("ok");
+    QTest::newRow("plain text from another tool") << QStringLiteral("line one\nline two")
+                                                  << QStringLiteral("line one\nline two");
+    QTest::newRow("NUL characters") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << QStringLiteral("ab");
+    QTest::newRow("ten megabytes") << QStringLiteral("{\\rtf1 ") + QString(10 * 1024 * 1024, QLatin1Char('w')) +
+                                          QLatin1Char('}')
+                                   << QString(10 * 1024 * 1024, QLatin1Char('w'));
+}
+
+void EntryCommandsTest::oddEntriesShowAndSurviveSave()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    Diary d;
+    d.open();
+    d.window->Command1_Click();
+    d.window->Command3_Click();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+        database.setDatabaseName(d.state.DataPath);
+        database.open();
+        QSqlQuery query(database);
+        query.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = ?"));
+        query.addBindValue(stored);
+        QVERIFY(query.exec());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+    d.window->Command1_Click();
+    d.window->Command3_Click();
+    d.window->Data1->firstButton()->click();
+    QCOMPARE(d.window->Entry->toPlainText(), shown);
+    d.window->Command3_Click();
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+    QCOMPARE(d.rows()[0][1], stored);
 }
 
 QTEST_MAIN(EntryCommandsTest)
