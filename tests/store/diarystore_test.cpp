@@ -363,13 +363,25 @@ void DiaryStoreTest::foreignFilesAreLeftUntouched_data()
     QTest::newRow("other SQLite schema") << QByteArray("sqlite:CREATE TABLE notes(body TEXT)") << QStringLiteral("no record source");
     QTest::newRow("Date Sort without the fields") << QByteArray("sqlite:CREATE TABLE \"Date Sort\"(a, b)") << QStringLiteral("lacks the fields");
     QTest::newRow("folder") << QByteArray("folder") << QStringLiteral("folder");
+    QTest::newRow("no read permission") << QByteArray("unreadable") << QStringLiteral("cannot be read");
+    QTest::newRow("read-only file") << QByteArray("read-only") << QStringLiteral("read-only");
 }
 
 void DiaryStoreTest::foreignFilesAreLeftUntouched()
 {
     QFETCH(QByteArray, contents);
     QFETCH(QString, reason);
-    if (contents == "folder") {
+    if (contents == "unreadable" || contents == "read-only") {
+        if (geteuid() == 0)
+            QSKIP("root reads and writes every file");
+        {
+            DiaryStore store;
+            QVERIFY(store.open(m_path));
+        }
+        QFile::remove(m_path + QStringLiteral("-wal"));
+        QFile::remove(m_path + QStringLiteral("-shm"));
+        QFile::setPermissions(m_path, contents == "read-only" ? QFile::ReadOwner : QFile::WriteOwner);
+    } else if (contents == "folder") {
         QVERIFY(QDir().mkdir(m_path));
     } else if (contents.startsWith("sqlite:")) {
         sql(m_path, QString::fromUtf8(contents.mid(7)));
