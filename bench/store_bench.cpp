@@ -4,8 +4,10 @@
 //   build/bench/store_bench --benchmark_counters_tabular=true
 #include "store/diarystore.h"
 #include "diarygenerator.h"
+#include "store/diarybackup.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -95,8 +97,20 @@ void BM_PendingEditWrite(benchmark::State &state)
         store.updateRecord(PendingEdit{record.entryDate, record.entry + QString::number(round++ % 2)});
 }
 
+// The daily copy of a 100,000-entry diary, taken on its own thread when the diary opens.
+void BM_DailyCopy(benchmark::State &state)
+{
+    const QString path = diary(static_cast<int>(state.range(0)));
+    QDateTime now(QDate(2030, 1, 1), QTime(0, 0));
+    for (auto _ : state) {
+        now = now.addDays(1);
+        DiaryBackup::makeIfDue(path, now);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_DailyCopy)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenToFirstRecord)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqliteIdsInOrder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MoveNext)->Arg(100000)->Unit(benchmark::kMicrosecond);

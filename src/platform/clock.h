@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QtGlobal>
 
 /** The clocks the program reads. */
@@ -14,6 +15,9 @@ public:
 
     /** Today's date. */
     virtual QDate today() const = 0;
+
+    /** The local date and time. */
+    virtual QDateTime now() const = 0;
 };
 
 /** The system's clocks. */
@@ -22,4 +26,5 @@ class SystemClock : public Clock
 public:
     qint64 monotonicMs() const override;
     QDate today() const override;
+    QDateTime now() const override;
 };

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/commondialog.h"
 #include "platform/entryprinter.h"
+#include "store/diarybackup.h"
 #include "platform/prompts.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/options.h"
@@ -30,6 +31,7 @@
 #include <QListView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QThread>
 
 namespace {
 
@@ -90,7 +92,16 @@ Main::Main(ProgramState &state, Services &services)
     connectCommands();
 }
 
-Main::~Main() = default;
+Main::~Main()
+{
+    waitForBackup();
+}
+
+void Main::waitForBackup()
+{
+    if (m_backup)
+        m_backup->wait();
+}
 
 void Main::createWelcomePage()
 {
@@ -229,6 +240,21 @@ void Main::openDiary()
         reportFailure(opened.error);
         return;
     }
+    // A failure of the copy never stops the program; it is told once, plainly.
+    const QString path = m_store.path();
+    const QDateTime now = m_services.clock.now();
+    QPointer<Main> self(this);
+    m_backup = QThread::create([path, now, self] {
+        const Result copied = DiaryBackup::makeIfDue(path, now);
+        if (!copied && self)
+            QMetaObject::invokeMethod(self, [self, error = copied.error] {
+                if (self)
+                    self->reportFailure(error);
+            }, Qt::QueuedConnection);
+    });
+    m_backup->setParent(this);
+    m_backup->start(QThread::LowPriority);
+
     const QDate today = m_services.clock.today();
     m_state.DaysSinceCompress = DiaryStore::daysSince(m_store.lastCompressed(), today);
     // With "Compress Diary" on, a diary last compacted a week or more ago is compacted now.

@@ -14,6 +14,7 @@ class GotoPanel;
 class DataBar;
 class PictureCanvas;
 class QPrinter;
+class QThread;
 class QPushButton;
 class RichTextBox;
 class TransparentLabel;
@@ -69,6 +70,9 @@ public:
     /** Opens the diary named by DataPath; the window's load queues it, so it runs once the
      *  load is complete. A diary that cannot be opened is reported once. */
     void openDiary();
+
+    /** Waits for the daily copy of the diary, if one is being taken. */
+    void waitForBackup();
 
     DiaryStore &diary() { return m_store; }
     QPrinter &printer() { return *m_printer; }
@@ -137,4 +141,6 @@ private:
     std::unique_ptr<EntryBinding> m_binding;
     // One printer for the run, so that the next print dialog offers the printer chosen last.
     std::unique_ptr<QPrinter> m_printer;
+    // The daily copy of the diary is taken on a thread of its own, so the start stays quick.
+    QThread *m_backup = nullptr;
 };

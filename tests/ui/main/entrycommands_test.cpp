@@ -5,6 +5,7 @@
 #include "platform/transparentlabel.h"
 #include "state/programstate.h"
 #include "support/testservices.h"
+#include "store/diarybackup.h"
 #include "ui/main/entrybinding.h"
 
 #include <QAction>
@@ -94,6 +95,8 @@ private slots:
     void dataBarButtonsAtTheEnds();
     void saveWithoutCurrentRecordIsReported();
     void brokenDiaryIsReportedOnceAndCommandsFail();
+    void dailyCopyIsTakenWhenTheDiaryOpens();
+    void failedCopyIsToldOnceAndTheDiaryWorks();
     void oddEntriesShowAndSurviveSave_data();
     void oddEntriesShowAndSurviveSave();
 };
@@ -396,6 +399,32 @@ void EntryCommandsTest::brokenDiaryIsReportedOnceAndCommandsFail()
     QVERIFY(d.window->Entry->isReadOnly());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("this is not a diary"));
+}
+
+void EntryCommandsTest::dailyCopyIsTakenWhenTheDiaryOpens()
+{
+    Diary d;
+    d.open();
+    d.window->waitForBackup();
+    QCOMPARE(DiaryBackup::copiesOf(d.state.DataPath).size(), 1);
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+}
+
+void EntryCommandsTest::failedCopyIsToldOnceAndTheDiaryWorks()
+{
+    Diary d;
+    QFile blocker(DiaryBackup::folderOf(d.state.DataPath));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    d.open();
+    d.window->waitForBackup();
+    QTRY_COMPARE(d.doubles.prompts.messages.size(), 1);
+    QVERIFY(d.doubles.prompts.messages[0].prompt.contains(QLatin1String("daily copy")));
+    d.window->Command1_Click();
+    d.type(QStringLiteral("still works"));
+    d.window->Command3_Click();
+    QCOMPARE(d.rows().size(), 1);
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
 }
 
 void EntryCommandsTest::oddEntriesShowAndSurviveSave_data()

@@ -1,0 +1,142 @@
+#include "store/diarybackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace DiaryBackup {
+namespace {
+
+const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHHmmss");
+
+QRegularExpression copyPattern(const QString &diaryPath)
+{
+    return QRegularExpression(QStringLiteral("^") +
+                              QRegularExpression::escape(QFileInfo(diaryPath).fileName()) +
+                              QStringLiteral("\\.(\\d{4}-\\d{2}-\\d{2}T\\d{6})\\.backup$"));
+}
+
+QDateTime timeOf(const QString &copy, const QRegularExpression &pattern)
+{
+    const QRegularExpressionMatch match = pattern.match(QFileInfo(copy).fileName());
+    return match.hasMatch() ? QDateTime::fromString(match.captured(1), TimeFormat) : QDateTime();
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Copies the diary page by page through SQLite, so that the copy is one consistent state of
+// the diary even while another connection writes to it.
+Result copyDatabase(const QString &source, const QString &target)
+{
+    sqlite3 *from = nullptr;
+    sqlite3 *to = nullptr;
+    Result result;
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+        sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        result = Result::failure(QString::fromUtf8(sqlite3_errmsg(from && sqlite3_errcode(from) != SQLITE_OK ? from : to)));
+    } else {
+        sqlite3_busy_timeout(from, 5000);
+        sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+        if (!backup) {
+            result = Result::failure(QString::fromUtf8(sqlite3_errmsg(to)));
+        } else {
+            const int status = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            if (status != SQLITE_DONE)
+                result = Result::failure(QString::fromUtf8(sqlite3_errstr(status)));
+            else if (sqlite3_exec(to, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                result = Result::failure(QString::fromUtf8(sqlite3_errmsg(to)));
+        }
+    }
+    sqlite3_close(to);
+    sqlite3_close(from);
+    return result;
+}
+
+} // namespace
+
+QString folderOf(const QString &diaryPath)
+{
+    return QFileInfo(diaryPath).absoluteDir().filePath(QStringLiteral("backups"));
+}
+
+QStringList copiesOf(const QString &diaryPath)
+{
+    const QRegularExpression pattern = copyPattern(diaryPath);
+    QStringList copies;
+    for (const QString &name : QDir(folderOf(diaryPath)).entryList(QDir::Files))
+        if (pattern.match(name).hasMatch())
+            copies << QDir(folderOf(diaryPath)).filePath(name);
+    std::sort(copies.begin(), copies.end(), [&pattern](const QString &a, const QString &b) {
+        return timeOf(a, pattern) > timeOf(b, pattern);
+    });
+    return copies;
+}
+
+bool isDue(const QString &diaryPath, const QDateTime &now)
+{
+    const QStringList copies = copiesOf(diaryPath);
+    if (copies.isEmpty())
+        return true;
+    const QDateTime newest = timeOf(copies.first(), copyPattern(diaryPath));
+    return !newest.isValid() || newest.secsTo(now) >= 24 * 60 * 60 || newest > now;
+}
+
+Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *written)
+{
+    if (!isDue(diaryPath, now))
+        return Result::success();
+    const QString folder = folderOf(diaryPath);
+    const auto fail = [&folder](const QString &reason) {
+        return Result::failure(QStringLiteral("The daily copy of the diary could not be written to \"%1\": %2")
+                                   .arg(folder, reason));
+    };
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("the folder cannot be made."));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString name = QFileInfo(diaryPath).fileName() + QLatin1Char('.') + now.toString(TimeFormat) +
+                         QStringLiteral(".backup");
+    const QString target = QDir(folder).filePath(name);
+    // The copy is made under a temporary name and renamed when whole, so that no half copy
+    // ever stands among the copies.
+    const QString partial = target + QStringLiteral(".partial");
+    // A copy cut short (the program ended during it) is of no use; ours are cleared away.
+    const QRegularExpression pattern = copyPattern(diaryPath);
+    for (const QString &leftover : QDir(folder).entryList({QStringLiteral("*.backup.partial")}, QDir::Files))
+        if (pattern.match(leftover.chopped(8)).hasMatch())
+            QFile::remove(QDir(folder).filePath(leftover));
+    const int descriptor = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return fail(systemError());
+    ::close(descriptor);
+    const Result copied = copyDatabase(diaryPath, partial);
+    if (!copied) {
+        QFile::remove(partial);
+        return fail(copied.error);
+    }
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString error = systemError();
+        QFile::remove(partial);
+        return fail(error);
+    }
+    if (written)
+        *written = target;
+    const QStringList copies = copiesOf(diaryPath);
+    for (qsizetype index = KeptCopies; index < copies.size(); ++index)
+        QFile::remove(copies[index]);
+    return Result::success();
+}
+
+} // namespace DiaryBackup

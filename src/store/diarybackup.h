@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/result.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+/** Daily copies of a diary. When the diary opens and its newest copy is 24 hours old or more
+ *  (or there is none), a consistent copy is taken with SQLite's online backup into the folder
+ *  "backups" beside the diary, named after the diary file and the time:
+ *  "diary.mdb.2026-12-13T204500.backup". The newest seven copies are kept; only files named
+ *  that way, which this program wrote, are ever deleted. Copies and their folder are private. */
+namespace DiaryBackup {
+
+inline constexpr int KeptCopies = 7;
+
+/** The folder the copies of a diary go to. */
+QString folderOf(const QString &diaryPath);
+
+/** The copies of a diary, newest first. */
+QStringList copiesOf(const QString &diaryPath);
+
+/** Whether a copy is due at the given time. */
+bool isDue(const QString &diaryPath, const QDateTime &now);
+
+/** Takes a copy when one is due and removes the oldest copies beyond seven. Safe to run on
+ *  another thread than the diary's own connection. The result names the copy written, or is
+ *  empty when none was due. */
+Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *written = nullptr);
+
+} // namespace DiaryBackup
