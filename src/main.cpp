@@ -1,5 +1,7 @@
 #include "app/pause.h"
 #include "app/splash.h"
+#include "platform/appinfo.h"
+#include "platform/backgrounds.h"
 #include "platform/clock.h"
 #include "platform/inisettingsstore.h"
 #include "platform/programexit.h"
@@ -11,6 +13,7 @@
 #include "ui/main/main.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <memory>
 
@@ -18,7 +21,8 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillo 96"));
-    QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
+    QApplication::setApplicationVersion(AppInfo::version());
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(Backgrounds::icon(256))));
     QApplication::setQuitOnLastWindowClosed(false);
 
     ProgramState state;

@@ -7,4 +7,9 @@ QString title()
     return QStringLiteral("Quillo 96");
 }
 
+QString version()
+{
+    return QStringLiteral(QUILLO_VERSION);
+}
+
 } // namespace AppInfo

@@ -9,4 +9,7 @@ namespace AppInfo {
  *  box that has none of its own. */
 QString title();
 
+/** The program's version, set in one place: the project's CMake file. */
+QString version();
+
 } // namespace AppInfo

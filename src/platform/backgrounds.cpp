@@ -186,4 +186,36 @@ QPixmap optionsBanner()
     return picture;
 }
 
+QImage icon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 256.0, size / 256.0);
+    QLinearGradient cover(24, 16, 216, 240);
+    cover.setColorAt(0, QColor(0x8a, 0x6a, 0x3c));
+    cover.setColorAt(1, QColor(0x4e, 0x38, 0x1c));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(cover);
+    painter.drawRoundedRect(QRectF(24, 16, 192, 224), 14, 14);
+    painter.setBrush(QColor(0xf3, 0xea, 0xd2));
+    painter.drawRoundedRect(QRectF(40, 32, 160, 192), 6, 6);
+    painter.setPen(QPen(QColor(0xb9, 0xa5, 0x7a), 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(60, 80, 180, 80);
+    painter.drawLine(60, 110, 180, 110);
+    painter.drawLine(60, 140, 150, 140);
+    painter.drawLine(60, 170, 130, 170);
+    QPainterPath quill(QPointF(96, 214));
+    quill.cubicTo(120, 150, 170, 80, 236, 28);
+    quill.cubicTo(200, 92, 160, 150, 104, 206);
+    quill.closeSubpath();
+    painter.setPen(QPen(Ink, 4));
+    painter.setBrush(QColor(0xff, 0xfb, 0xe8));
+    painter.drawPath(quill);
+    painter.setPen(QPen(Ink, 5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(96, 214), QPointF(86, 236));
+    return image;
+}
+
 } // namespace Backgrounds

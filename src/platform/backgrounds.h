@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPixmap>
 
 /** The background pictures of the windows, drawn in code at their designed pixel sizes. */
@@ -21,5 +22,9 @@ QPixmap about();
 
 /** The Options window: a 556 x 80 banner strip. */
 QPixmap optionsBanner();
+
+/** The program's icon, a diary page with a quill, drawn at the given size (the same drawing as
+ *  resources/icons/quillo96.svg). Needs no window system. */
+QImage icon(int size);
 
 } // namespace Backgrounds

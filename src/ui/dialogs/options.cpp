@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 
 using namespace SettingsCatalogue;
 
@@ -98,6 +99,8 @@ Options::Options(ProgramState &state, Services &services, DiaryStore *diary, QWi
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, &Options::helpRequested);
     connect(chkPasswordProtection, &QCheckBox::clicked, this, &Options::chkPasswordProtection_Click);
     connect(Command1, &QPushButton::clicked, this, &Options::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Options::Command2_Click);

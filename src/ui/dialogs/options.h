@@ -47,6 +47,10 @@ public:
     /** The text of the compression label for a count of days. */
     static QString lastCompressText(quint8 days);
 
+signals:
+    /** F1 was pressed in the window. */
+    void helpRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

@@ -12,12 +12,14 @@
 #include "platform/twips.h"
 #include "platform/vbcolor.h"
 #include "state/programstate.h"
+#include "platform/appinfo.h"
 #include "platform/clock.h"
 #include "platform/commondialog.h"
 #include "platform/entryprinter.h"
 #include "store/diarybackup.h"
 #include "platform/prompts.h"
 #include "ui/dialogs/about.h"
+#include "ui/dialogs/help.h"
 #include "ui/dialogs/options.h"
 #include "ui/main/datelistmodel.h"
 #include "ui/main/entrybinding.h"
@@ -192,6 +194,9 @@ void Main::connectCommands()
     connect(menu.mnuAbout, &QAction::triggered, this, &Main::mnuAbout_Click);
     connect(menu.mnuOptions, &QAction::triggered, this, &Main::mnuOptions_Click);
     connect(menu.mnuPrint, &QAction::triggered, this, &Main::mnuPrint_Click);
+    connect(menu.mnuContents, &QAction::triggered, this, &Main::mnuContents_Click);
+    connect(menu.mnuSearchHelp, &QAction::triggered, this, &Main::mnuSearchHelp_Click);
+    connect(menu.mnuTechSupport, &QAction::triggered, this, &Main::mnuTechSupport_Click);
     connect(menu.mnuSaveDiaryAs, &QAction::triggered, this, &Main::mnuSaveDiaryAs_Click);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(menu.mnuNewEntry, &QAction::triggered, this, &Main::mnuNewEntry_Click);
@@ -524,6 +529,7 @@ void Main::mnuOptions_Click()
         return;
     }
     m_options = new Options(m_state, m_services, &m_store, this);
+    connect(m_options, &Options::helpRequested, this, &Main::mnuContents_Click);
     m_options->Form_Load();
     m_options->show();
 }
@@ -556,6 +562,36 @@ void Main::mnuSaveDiaryAs_Click()
     // A cancel is silent, but a file the person asked for that cannot be written is not.
     if (!Entry->SaveFile(path, RichTextBox::Text, &error))
         reportFailure(QStringLiteral("The entry could not be saved as \"%1\": %2").arg(path, error));
+}
+
+void Main::mnuContents_Click()
+{
+    if (!m_help)
+        m_help = new Help(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void Main::mnuSearchHelp_Click()
+{
+    mnuContents_Click();
+    m_help->showSearch();
+}
+
+void Main::mnuTechSupport_Click()
+{
+    m_services.prompts.messageBox(
+        this,
+        QStringLiteral("To report a problem or ask a question, write to %1.\r\nPlease name the version "
+                       "you use: Quillo 96 %2.")
+            .arg(About::supportAddress(), AppInfo::version()),
+        MessageStyle::Information, QStringLiteral("Obtaining Technical Support"));
+}
+
+Help *Main::helpWindow() const
+{
+    return m_help;
 }
 
 Options *Main::optionsWindow() const

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class About;
+class Help;
 class Options;
 class EntryBinding;
 class GotoPanel;
@@ -48,6 +49,9 @@ public:
     void mnuExit_Click();
     void mnuAbout_Click();
     void mnuOptions_Click();
+    void mnuContents_Click();
+    void mnuSearchHelp_Click();
+    void mnuTechSupport_Click();
     void mnuPrint_Click();
     void mnuSaveDiaryAs_Click();
 
@@ -82,6 +86,8 @@ public:
     About *aboutWindow() const;
     /** The open Options window, if any. */
     Options *optionsWindow() const;
+    /** The open help window, if any. */
+    Help *helpWindow() const;
 
     // Welcome page.
     TransparentLabel *Label1;
@@ -136,6 +142,7 @@ private:
     PictureCanvas *m_canvas;
     QPointer<About> m_about;
     QPointer<Options> m_options;
+    QPointer<Help> m_help;
     DiaryStore m_store;
     bool m_diaryOpened = false;
     std::unique_ptr<EntryBinding> m_binding;

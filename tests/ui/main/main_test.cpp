@@ -8,8 +8,13 @@
 #include "support/testservices.h"
 #include "store/diarystore.h"
 #include "ui/dialogs/about.h"
+#include "platform/appinfo.h"
+#include "ui/dialogs/help.h"
 #include "ui/dialogs/options.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -94,6 +99,10 @@ private slots:
     void optionsOpenedTwiceKeepsEdits();
     void autoCompressRunsOnlyWhenDue_data();
     void autoCompressRunsOnlyWhenDue();
+    void f1ShowsHelpOnEveryPage_data();
+    void f1ShowsHelpOnEveryPage();
+    void searchAndTechnicalSupport();
+    void everyControlHasAnAccessibleName();
 };
 
 void MainTest::loadsWithEveryPageHidden()
@@ -410,6 +419,84 @@ void MainTest::autoCompressRunsOnlyWhenDue()
     QCOMPARE(int(f.state.DaysSinceCompress), daysAfterOpen);
     QCOMPARE(f.window->diary().lastCompressed(),
              daysAfterOpen == 0 ? f.doubles.clock.date : f.doubles.clock.date.addDays(-daysAgo));
+}
+
+void MainTest::f1ShowsHelpOnEveryPage_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("welcome page") << int(Page::Welcome);
+    QTest::newRow("menu page") << int(Page::Menu);
+    QTest::newRow("entry view") << int(Page::Entry);
+    QTest::newRow("Options window") << int(Page::None);
+}
+
+void MainTest::f1ShowsHelpOnEveryPage()
+{
+    QFETCH(int, page);
+    MainFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    QWidget *target = f.window.get();
+    switch (Page(page)) {
+    case Page::Welcome:
+        f.window->ShowWelcome();
+        break;
+    case Page::Menu:
+        f.window->ShowMenu();
+        break;
+    case Page::Entry:
+        f.window->ShowEntryView();
+        f.window->Command1_Click();
+        f.window->Entry->setFocus();
+        target = f.window->Entry;
+        break;
+    case Page::None:
+        f.window->mnuOptions_Click();
+        target = f.window->optionsWindow();
+        QVERIFY(QTest::qWaitForWindowActive(target));
+        break;
+    }
+    QTest::keyClick(target, Qt::Key_F1);
+    QVERIFY(f.window->helpWindow());
+    QVERIFY(f.window->helpWindow()->isVisible());
+    QVERIFY(!f.window->helpWindow()->isModal());
+}
+
+void MainTest::searchAndTechnicalSupport()
+{
+    MainFixture f;
+    f.window->menu.mnuSearchHelp->trigger();
+    QVERIFY(f.window->helpWindow());
+    QVERIFY(!f.window->helpWindow()->searchField->isHidden());
+    f.window->menu.mnuTechSupport->trigger();
+    QCOMPARE(f.doubles.prompts.messages.size(), 1);
+    QVERIFY(f.doubles.prompts.messages[0].prompt.contains(About::supportAddress()));
+    QVERIFY(f.doubles.prompts.messages[0].prompt.contains(AppInfo::version()));
+    QVERIFY(!AppInfo::version().isEmpty());
+}
+
+void MainTest::everyControlHasAnAccessibleName()
+{
+    MainFixture f;
+    f.window->show();
+    f.window->ShowEntryView();
+    f.window->mnuOptions_Click();
+    f.window->mnuAbout_Click();
+    f.window->mnuSearchHelp_Click();
+    f.window->mnuGoto_Click();
+    QStringList nameless;
+    for (QWidget *widget : f.window->findChildren<QWidget *>()) {
+        const bool interactive = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget) ||
+                                 qobject_cast<QTextEdit *>(widget) || qobject_cast<QAbstractItemView *>(widget);
+        // Qt's own helpers (the menu bar's overflow button, a line edit's clear button) are
+        // hidden until needed.
+        if (!interactive || !widget->isVisible() || qobject_cast<QAbstractItemView *>(widget->parentWidget()))
+            continue;
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+        if (!accessible || accessible->text(QAccessible::Name).trimmed().isEmpty())
+            nameless << QStringLiteral("%1 %2").arg(QLatin1String(widget->metaObject()->className()), widget->objectName());
+    }
+    QVERIFY2(nameless.isEmpty(), qPrintable(nameless.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(MainTest)
