@@ -117,7 +117,8 @@ QPixmap parchment()
     return picture;
 }
 
-QPixmap splash()
+// The splash and About windows share a ground: dark, with the quill and the title.
+static QPixmap titledNight(bool withTagline)
 {
     QPixmap picture = blank(408, 271);
     QPainter painter(&picture);
@@ -125,13 +126,20 @@ QPixmap splash()
     drawNightGround(painter, picture.size());
     drawQuill(painter, QPointF(18, 62), 38, QColor(0xf0, 0xe6, 0xc8));
     drawTitle(painter, QPoint(54, 46), 28, PaleYellow);
-    QFont font(QStringLiteral("Liberation Serif"));
-    font.setPointSize(11);
-    font.setItalic(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0xd8, 0xd0, 0xa8));
-    painter.drawText(QPoint(58, 72), QStringLiteral("The diary program for everyone"));
+    if (withTagline) {
+        QFont font(QStringLiteral("Liberation Serif"));
+        font.setPointSize(11);
+        font.setItalic(true);
+        painter.setFont(font);
+        painter.setPen(QColor(0xd8, 0xd0, 0xa8));
+        painter.drawText(QPoint(58, 72), QStringLiteral("The diary program for everyone"));
+    }
     return picture;
+}
+
+QPixmap splash()
+{
+    return titledNight(true);
 }
 
 QPixmap login()
@@ -158,13 +166,7 @@ QPixmap login()
 
 QPixmap about()
 {
-    QPixmap picture = blank(408, 271);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawNightGround(painter, picture.size());
-    drawQuill(painter, QPointF(18, 62), 38, QColor(0xf0, 0xe6, 0xc8));
-    drawTitle(painter, QPoint(54, 46), 28, PaleYellow);
-    return picture;
+    return titledNight(false);
 }
 
 QPixmap optionsBanner()

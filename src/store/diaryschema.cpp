@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 
 #include <cerrno>
+#include <functional>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,6 +56,46 @@ Result createIndexAndInfo(QSqlDatabase &database)
             return result;
     }
     return Result::success();
+}
+
+// Runs the steps in one transaction: all of them take effect, or none.
+Result inTransaction(QSqlDatabase &database, const std::function<Result()> &steps)
+{
+    if (!database.transaction())
+        return Result::failure(database.lastError().text());
+    const Result result = steps();
+    if (!result) {
+        database.rollback();
+        return result;
+    }
+    if (!database.commit())
+        return Result::failure(database.lastError().text());
+    return Result::success();
+}
+
+// A "Date Sort" made by another tool gains the sort key, computed for every record, and the
+// index. No entry is touched.
+Result migrateFromForeign(QSqlDatabase &database)
+{
+    if (!database.record(QStringLiteral("Date Sort")).contains(QStringLiteral("Sort Key"))) {
+        const Result added = run(database, QStringLiteral("ALTER TABLE \"Date Sort\" ADD COLUMN \"Sort Key\" "
+                                                          "TEXT NOT NULL DEFAULT ''"));
+        if (!added)
+            return added;
+    }
+    QSqlQuery select(database);
+    select.setForwardOnly(true);
+    if (!select.exec(QStringLiteral("SELECT rowid, \"Entry Date\" FROM \"Date Sort\"")))
+        return Result::failure(errorOf(select));
+    QSqlQuery update(database);
+    update.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Sort Key\" = ? WHERE rowid = ?"));
+    while (select.next()) {
+        update.addBindValue(SortKey::of(select.value(1).toString(), select.value(0).toLongLong()));
+        update.addBindValue(select.value(0).toLongLong());
+        if (!update.exec())
+            return Result::failure(errorOf(update));
+    }
+    return createIndexAndInfo(database);
 }
 
 } // namespace
@@ -139,62 +180,25 @@ Result configure(QSqlDatabase &database)
 
 Result create(QSqlDatabase &database)
 {
-    if (!database.transaction())
-        return Result::failure(database.lastError().text());
-    Result result = run(database, QStringLiteral(
-                                      "CREATE TABLE \"Date Sort\" ("
-                                      "\"Entry Date\" TEXT NOT NULL DEFAULT '', "
-                                      "\"Entry\" TEXT NOT NULL DEFAULT '', "
-                                      "\"Sort Key\" TEXT NOT NULL DEFAULT '')"));
-    if (result)
-        result = createIndexAndInfo(database);
-    if (!result) {
-        database.rollback();
-        return result;
-    }
-    if (!database.commit())
-        return Result::failure(database.lastError().text());
-    return Result::success();
+    return inTransaction(database, [&database] {
+        const Result created = run(database, QStringLiteral("CREATE TABLE \"Date Sort\" ("
+                                                            "\"Entry Date\" TEXT NOT NULL DEFAULT '', "
+                                                            "\"Entry\" TEXT NOT NULL DEFAULT '', "
+                                                            "\"Sort Key\" TEXT NOT NULL DEFAULT '')"));
+        return created ? createIndexAndInfo(database) : created;
+    });
 }
 
 Result migrate(QSqlDatabase &database)
 {
-    const int version = userVersion(database);
-    if (version == CurrentVersion)
+    switch (userVersion(database)) {
+    case CurrentVersion:
         return Result::success();
-    if (!database.transaction())
-        return Result::failure(database.lastError().text());
-    Result result;
-    if (version == 0) {
-        // A "Date Sort" made by another tool: it gains the sort key, computed for every
-        // record, and the index. No entry is touched.
-        if (!database.record(QStringLiteral("Date Sort")).contains(QStringLiteral("Sort Key")))
-            result = run(database, QStringLiteral("ALTER TABLE \"Date Sort\" ADD COLUMN \"Sort Key\" "
-                                                  "TEXT NOT NULL DEFAULT ''"));
-        QSqlQuery select(database);
-        select.setForwardOnly(true);
-        if (result && select.exec(QStringLiteral("SELECT rowid, \"Entry Date\" FROM \"Date Sort\""))) {
-            QSqlQuery update(database);
-            update.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Sort Key\" = ? WHERE rowid = ?"));
-            while (result && select.next()) {
-                update.addBindValue(SortKey::of(select.value(1).toString(), select.value(0).toLongLong()));
-                update.addBindValue(select.value(0).toLongLong());
-                if (!update.exec())
-                    result = Result::failure(errorOf(update));
-            }
-        } else if (result) {
-            result = Result::failure(errorOf(select));
-        }
-        if (result)
-            result = createIndexAndInfo(database);
+    case 0:
+        return inTransaction(database, [&database] { return migrateFromForeign(database); });
+    default:
+        return Result::failure(QStringLiteral("the diary's version is unknown."));
     }
-    if (!result) {
-        database.rollback();
-        return result;
-    }
-    if (!database.commit())
-        return Result::failure(database.lastError().text());
-    return Result::success();
 }
 
 } // namespace DiarySchema

@@ -60,6 +60,23 @@ struct Diary
         return result;
     }
 
+    // Another program replaces the text of every entry.
+    bool storeFromOutside(const QString &entry) const
+    {
+        bool stored = false;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
+            database.setDatabaseName(state.DataPath);
+            database.open();
+            QSqlQuery query(database);
+            query.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = ?"));
+            query.addBindValue(entry);
+            stored = query.exec();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+        return stored;
+    }
+
     QString today() const { return QLocale::system().toString(doubles.clock.date, QLocale::ShortFormat); }
 
     QTemporaryDir directory;
@@ -334,16 +351,7 @@ void EntryCommandsTest::uneditedEntryKeepsItsBytes()
     d.open();
     d.window->Command1_Click();
     d.window->Command3_Click();
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
-        database.setDatabaseName(d.state.DataPath);
-        database.open();
-        QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = ?"));
-        query.addBindValue(foreign);
-        QVERIFY(query.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+    QVERIFY(d.storeFromOutside(foreign));
     d.window->Command1_Click();
     d.window->Command3_Click();
     d.window->Data1->firstButton()->click();
@@ -449,16 +457,7 @@ void EntryCommandsTest::oddEntriesShowAndSurviveSave()
     d.open();
     d.window->Command1_Click();
     d.window->Command3_Click();
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("poke"));
-        database.setDatabaseName(d.state.DataPath);
-        database.open();
-        QSqlQuery query(database);
-        query.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = ?"));
-        query.addBindValue(stored);
-        QVERIFY(query.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("poke"));
+    QVERIFY(d.storeFromOutside(stored));
     d.window->Command1_Click();
     d.window->Command3_Click();
     d.window->Data1->firstButton()->click();
