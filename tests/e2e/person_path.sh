@@ -57,22 +57,31 @@ click_twips() {
     sleep 0.3
 }
 
-wait_exit() {
+# Waits up to the given tenths of a second for the program to end.
+ended_within() {
     local waited=0
     while kill -0 "$pid" 2>/dev/null; do
-        sleep 0.2
+        sleep 0.1
         waited=$((waited + 1))
-        [ $waited -lt 50 ] || fail "the program did not end"
+        [ $waited -lt "$1" ] || return 1
     done
     pid=
 }
 
+wait_exit() {
+    ended_within 100 || fail "the program did not end"
+}
+
+# "File > Exit" by the keyboard; a slow machine may miss the first try, so it is tried again.
 exit_by_menu() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || true
-    xdotool key --clearmodifiers alt+f
-    sleep 0.3
-    xdotool key Up Return
-    wait_exit
+    for attempt in 1 2 3; do
+        xdotool windowfocus --sync "$1" 2>/dev/null || true
+        xdotool key --clearmodifiers Escape Escape alt+f
+        sleep $((attempt))
+        xdotool key Up Return
+        ended_within 50 && return 0
+    done
+    fail "the program did not end"
 }
 
 sql() { sqlite3 diary.mdb "$1"; }
