@@ -2,28 +2,7 @@
 # Starts the real program in a virtual X server with an empty settings folder, waits for the
 # main window and checks that the first start was recorded in the settings file.
 set -euo pipefail
-
-binary=$1
-artifacts=$2
-mkdir -p "$artifacts"
-
-if [ -z "${QUILLO_E2E_INSIDE_X:-}" ]; then
-    export QUILLO_E2E_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$work/run"
-cd "$work/run"
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/session.sh"
 
 "$binary" >"$work/stdout.log" 2>&1 &
 pid=$!
@@ -35,7 +14,6 @@ fi
 sleep 0.5
 /usr/bin/import -window root "$artifacts/first_start.png" || true
 
-settings="$XDG_CONFIG_HOME/Quillo 96/Quillo 96.ini"
 if ! grep -qx 'Session=yes' "$settings"; then
     echo "the settings file does not record the first start:"; cat "$settings" || true; exit 1
 fi

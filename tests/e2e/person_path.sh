@@ -5,28 +5,7 @@
 # with a wrong and then with the right pass phrase. The diary is checked with sqlite3 between
 # the runs, and a screenshot of each page is kept in the artifacts folder.
 set -euo pipefail
-
-binary=$(realpath "$1")
-artifacts=$2
-mkdir -p "$artifacts"
-
-if [ -z "${QUILLO_E2E_INSIDE_X:-}" ]; then
-    export QUILLO_E2E_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
-
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/config
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$work/run"
-cd "$work/run"
-unset QT_QPA_PLATFORM
-settings="$XDG_CONFIG_HOME/Quillo 96/Quillo 96.ini"
+source "$(dirname "$0")/session.sh"
 
 fail() {
     echo "FAILED: $*" >&2

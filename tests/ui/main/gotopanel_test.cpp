@@ -1,4 +1,4 @@
-#include "ui/main/main.h"
+#include "openmainwindow.h"
 
 #include "platform/databar.h"
 #include "platform/picturecanvas.h"
@@ -20,17 +20,8 @@
 
 namespace {
 
-struct Window
+struct Window : OpenMainWindow
 {
-    Window()
-    {
-        state.DataPath = directory.filePath(QStringLiteral("diary.mdb"));
-        main = std::make_unique<Main>(state, doubles.services);
-        main->Form_Load();
-        main->openDiary();
-        main->ShowEntryView();
-    }
-
     void addEntry(const QString &date, const QString &text)
     {
         main->Command1_Click();
@@ -65,10 +56,6 @@ struct Window
         return ticks;
     }
 
-    QTemporaryDir directory;
-    TestServices doubles;
-    ProgramState state;
-    std::unique_ptr<Main> main;
 };
 
 } // namespace

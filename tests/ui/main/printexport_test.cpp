@@ -1,4 +1,4 @@
-#include "ui/main/main.h"
+#include "openmainwindow.h"
 
 #include "platform/entryprinter.h"
 #include "platform/richtextbox.h"
@@ -19,17 +19,9 @@
 
 namespace {
 
-struct Window
+struct Window : OpenMainWindow
 {
-    Window()
-    {
-        state.DataPath = directory.filePath(QStringLiteral("diary.mdb"));
-        main = std::make_unique<Main>(state, doubles.services);
-        main->Form_Load();
-        main->openDiary();
-        main->ShowEntryView();
-        doubles.commonDialog.pdfPath = directory.filePath(QStringLiteral("printed.pdf"));
-    }
+    Window() { doubles.commonDialog.pdfPath = directory.filePath(QStringLiteral("printed.pdf")); }
 
     void write(const QString &date, const QByteArray &rtf)
     {
@@ -56,10 +48,6 @@ struct Window
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
-    QTemporaryDir directory;
-    TestServices doubles;
-    ProgramState state;
-    std::unique_ptr<Main> main;
 };
 
 } // namespace
