@@ -1,0 +1,166 @@
+#include "store/entrycrypto.h"
+
+#include <QtEndian>
+
+#include <sodium.h>
+
+namespace {
+
+constexpr char WrappedVersion = 1;
+constexpr qsizetype KeyBytes = crypto_aead_xchacha20poly1305_ietf_KEYBYTES;
+constexpr qsizetype NonceBytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr qsizetype TagBytes = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr qsizetype SaltBytes = crypto_pwhash_SALTBYTES;
+// The wrapped key: version, operations limit (8 bytes), memory limit (8 bytes), salt, nonce,
+// then the sealed key with its tag.
+constexpr qsizetype WrappedBytes = 1 + 8 + 8 + SaltBytes + NonceBytes + KeyBytes + TagBytes;
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+QByteArray associatedData(qint64 recordId)
+{
+    QByteArray data(8, Qt::Uninitialized);
+    qToBigEndian(recordId, data.data());
+    return data;
+}
+
+// The key that wraps the diary key, derived from the pass phrase into locked memory.
+struct DerivedKey
+{
+    DerivedKey() : bytes(static_cast<unsigned char *>(sodium_malloc(KeyBytes))) {}
+    ~DerivedKey() { sodium_free(bytes); }
+    unsigned char *bytes;
+};
+
+bool derive(DerivedKey &key, const QString &passPhrase, const unsigned char *salt,
+            unsigned long long operations, size_t memory)
+{
+    const QByteArray secret = passPhrase.toUtf8();
+    const bool derived = key.bytes &&
+                         crypto_pwhash(key.bytes, KeyBytes, secret.constData(), static_cast<unsigned long long>(secret.size()),
+                                       salt, operations, memory, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    return derived;
+}
+
+} // namespace
+
+QString EntryCrypto::marker()
+{
+    return QStringLiteral("QENC1:");
+}
+
+bool EntryCrypto::isSealed(const QString &stored)
+{
+    return stored.startsWith(marker());
+}
+
+EntryCrypto::EntryCrypto() : m_key(static_cast<unsigned char *>(sodium_malloc(KeyBytes)))
+{
+}
+
+EntryCrypto::~EntryCrypto()
+{
+    // sodium_free wipes the key before it gives the memory back.
+    sodium_free(m_key);
+}
+
+std::unique_ptr<EntryCrypto> EntryCrypto::create()
+{
+    if (!sodiumReady())
+        return nullptr;
+    std::unique_ptr<EntryCrypto> crypto(new EntryCrypto);
+    if (!crypto->m_key)
+        return nullptr;
+    crypto_aead_xchacha20poly1305_ietf_keygen(crypto->m_key);
+    return crypto;
+}
+
+QByteArray EntryCrypto::wrap(const QString &passPhrase) const
+{
+    const unsigned long long operations = crypto_pwhash_OPSLIMIT_MODERATE;
+    const size_t memory = crypto_pwhash_MEMLIMIT_MODERATE;
+    QByteArray wrapped(WrappedBytes, Qt::Uninitialized);
+    auto *out = reinterpret_cast<unsigned char *>(wrapped.data());
+    out[0] = WrappedVersion;
+    qToBigEndian<quint64>(operations, out + 1);
+    qToBigEndian<quint64>(memory, out + 9);
+    unsigned char *salt = out + 17;
+    unsigned char *nonce = salt + SaltBytes;
+    randombytes_buf(salt, SaltBytes);
+    randombytes_buf(nonce, NonceBytes);
+    DerivedKey key;
+    if (!derive(key, passPhrase, salt, operations, memory))
+        return QByteArray();
+    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + NonceBytes, nullptr, m_key, KeyBytes, out, 17, nullptr,
+                                               nonce, key.bytes);
+    return wrapped;
+}
+
+std::unique_ptr<EntryCrypto> EntryCrypto::unwrap(const QByteArray &wrapped, const QString &passPhrase)
+{
+    if (!sodiumReady() || wrapped.size() != WrappedBytes || wrapped[0] != WrappedVersion)
+        return nullptr;
+    const auto *in = reinterpret_cast<const unsigned char *>(wrapped.constData());
+    const quint64 operations = qFromBigEndian<quint64>(in + 1);
+    const quint64 memory = qFromBigEndian<quint64>(in + 9);
+    // Limits from the file are bounded, so that a damaged file cannot ask for all memory.
+    if (operations < crypto_pwhash_OPSLIMIT_MIN || operations > crypto_pwhash_OPSLIMIT_SENSITIVE ||
+        memory < crypto_pwhash_MEMLIMIT_MIN || memory > crypto_pwhash_MEMLIMIT_SENSITIVE)
+        return nullptr;
+    const unsigned char *salt = in + 17;
+    const unsigned char *nonce = salt + SaltBytes;
+    DerivedKey key;
+    if (!derive(key, passPhrase, salt, operations, static_cast<size_t>(memory)))
+        return nullptr;
+    std::unique_ptr<EntryCrypto> crypto(new EntryCrypto);
+    if (!crypto->m_key)
+        return nullptr;
+    unsigned long long length = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(crypto->m_key, &length, nullptr, nonce + NonceBytes,
+                                                   KeyBytes + TagBytes, in, 17, nonce, key.bytes) != 0 ||
+        length != KeyBytes)
+        return nullptr;
+    return crypto;
+}
+
+QString EntryCrypto::seal(const QString &plainText, qint64 recordId) const
+{
+    const QByteArray plain = plainText.toUtf8();
+    const QByteArray data = associatedData(recordId);
+    QByteArray sealed(NonceBytes + plain.size() + TagBytes, Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, NonceBytes);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + NonceBytes, nullptr,
+                                               reinterpret_cast<const unsigned char *>(plain.constData()),
+                                               static_cast<unsigned long long>(plain.size()),
+                                               reinterpret_cast<const unsigned char *>(data.constData()),
+                                               static_cast<unsigned long long>(data.size()), nullptr, nonce, m_key);
+    return marker() + QString::fromLatin1(sealed.toBase64());
+}
+
+std::optional<QString> EntryCrypto::open(const QString &sealed, qint64 recordId) const
+{
+    if (!isSealed(sealed))
+        return std::nullopt;
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(sealed.mid(marker().size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() < NonceBytes + TagBytes)
+        return std::nullopt;
+    const QByteArray &bytes = decoded.decoded;
+    const auto *nonce = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const QByteArray data = associatedData(recordId);
+    QByteArray plain(bytes.size() - NonceBytes - TagBytes, Qt::Uninitialized);
+    unsigned long long length = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char *>(plain.data()), &length, nullptr,
+                                                   nonce + NonceBytes,
+                                                   static_cast<unsigned long long>(bytes.size() - NonceBytes),
+                                                   reinterpret_cast<const unsigned char *>(data.constData()),
+                                                   static_cast<unsigned long long>(data.size()), nonce, m_key) != 0)
+        return std::nullopt;
+    plain.resize(static_cast<qsizetype>(length));
+    return QString::fromUtf8(plain);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+/** Authenticated encryption of entry texts under the diary's pass phrase (libsodium).
+ *
+ *  A diary has one random 32-byte master key. It is stored wrapped: sealed with
+ *  XChaCha20-Poly1305 under a key derived from the pass phrase with Argon2id (its own random
+ *  salt, moderate limits, the parameters stored beside it). Each entry is sealed under the
+ *  master key with a random nonce and the record's id as associated data, and stored as text
+ *  with a marker and a version, "QENC1:" followed by base64, so that other tools and later
+ *  versions can tell it is encrypted. Keys live in locked memory that is wiped when freed. */
+class EntryCrypto
+{
+public:
+    /** The text every sealed entry begins with. */
+    static QString marker();
+    static bool isSealed(const QString &stored);
+
+    /** A new diary key. Nothing when the secure memory could not be had. */
+    static std::unique_ptr<EntryCrypto> create();
+
+    /** The diary key unwrapped with the pass phrase; nothing when the pass phrase is wrong or
+     *  the wrapped key is damaged. */
+    static std::unique_ptr<EntryCrypto> unwrap(const QByteArray &wrapped, const QString &passPhrase);
+
+    ~EntryCrypto();
+    EntryCrypto(const EntryCrypto &) = delete;
+    EntryCrypto &operator=(const EntryCrypto &) = delete;
+
+    /** The diary key wrapped under a pass phrase, with a fresh salt: what the diary stores.
+     *  Changing the pass phrase wraps the same key anew. */
+    QByteArray wrap(const QString &passPhrase) const;
+
+    /** An entry's text sealed for the record with that id. */
+    QString seal(const QString &plainText, qint64 recordId) const;
+
+    /** An entry's text opened; nothing when it was damaged, tampered with or moved to
+     *  another record. */
+    std::optional<QString> open(const QString &sealed, qint64 recordId) const;
+
+private:
+    EntryCrypto();
+    unsigned char *m_key = nullptr;
+};
