@@ -303,16 +303,20 @@ Result DiaryStore::leaveNewRecord()
     return Result::success();
 }
 
+Result DiaryStore::leaveNewRecordBy(int step)
+{
+    const Result left = leaveNewRecord();
+    if (!left)
+        return left;
+    return moveTo(std::max(d->position + step, 0));
+}
+
 Result DiaryStore::moveNext()
 {
     if (!isOpen() || d->ids.isEmpty())
         return Result::failure(noCurrentRecord());
-    if (d->onRecord && d->newRecord) {
-        const Result left = leaveNewRecord();
-        if (!left)
-            return left;
-        return moveTo(d->position + 1);
-    }
+    if (d->onRecord && d->newRecord)
+        return leaveNewRecordBy(+1);
     // After a deletion the position already names the record that followed, or the end.
     if (d->justDeleted)
         return moveTo(d->position);
@@ -325,12 +329,8 @@ Result DiaryStore::movePrevious()
 {
     if (!isOpen() || d->ids.isEmpty())
         return Result::failure(noCurrentRecord());
-    if (d->onRecord && d->newRecord) {
-        const Result left = leaveNewRecord();
-        if (!left)
-            return left;
-        return moveTo(std::max(d->position - 1, 0));
-    }
+    if (d->onRecord && d->newRecord)
+        return leaveNewRecordBy(-1);
     if (d->position <= 0)
         return Result::failure(noCurrentRecord());
     return moveTo(d->position - 1);

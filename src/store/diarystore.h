@@ -139,6 +139,8 @@ private:
 
     Result writePending();
     Result leaveNewRecord();
+    /** Leaves a new record and moves one record on (+1) or back (-1) from where it stands. */
+    Result leaveNewRecordBy(int step);
     Result moveTo(int position);
     Result openExisting(const QString &path);
     Result loadRecordset();

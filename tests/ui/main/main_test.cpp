@@ -28,6 +28,8 @@
 
 namespace {
 
+enum class Page { None, Welcome, Menu, Entry };
+
 struct MainFixture
 {
     MainFixture()
@@ -51,6 +53,23 @@ struct MainFixture
         return {window->Label6,   window->entrydate, window->Entry,    window->Command1,
                 window->Command2, window->Command3,  window->Command5, window->Data1};
     }
+    void showPage(Page page)
+    {
+        switch (page) {
+        case Page::Welcome:
+            window->ShowWelcome();
+            break;
+        case Page::Menu:
+            window->ShowMenu();
+            break;
+        case Page::Entry:
+            window->ShowEntryView();
+            break;
+        case Page::None:
+            break;
+        }
+    }
+
     static bool allShown(const QList<QWidget *> &controls)
     {
         for (QWidget *control : controls)
@@ -71,8 +90,6 @@ struct MainFixture
     ProgramState state;
     std::unique_ptr<Main> window;
 };
-
-enum class Page { None, Welcome, Menu, Entry };
 
 } // namespace
 
@@ -194,19 +211,7 @@ void MainTest::closeByScreenMode()
 {
     QFETCH(int, page);
     MainFixture f;
-    switch (Page(page)) {
-    case Page::Welcome:
-        f.window->ShowWelcome();
-        break;
-    case Page::Menu:
-        f.window->ShowMenu();
-        break;
-    case Page::Entry:
-        f.window->ShowEntryView();
-        break;
-    case Page::None:
-        break;
-    }
+    f.showPage(Page(page));
     f.window->menu.mnuReturntoMain->trigger();
     QCOMPARE(f.state.ScreenMode, ModeMenu);
     QVERIFY(f.allShown(f.menuPage()));
@@ -437,24 +442,16 @@ void MainTest::f1ShowsHelpOnEveryPage()
     f.window->show();
     QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     QWidget *target = f.window.get();
-    switch (Page(page)) {
-    case Page::Welcome:
-        f.window->ShowWelcome();
-        break;
-    case Page::Menu:
-        f.window->ShowMenu();
-        break;
-    case Page::Entry:
-        f.window->ShowEntryView();
+    f.showPage(Page(page));
+    if (Page(page) == Page::Entry) {
         f.window->Command1_Click();
         f.window->Entry->setFocus();
         target = f.window->Entry;
-        break;
-    case Page::None:
+    } else if (Page(page) == Page::None) {
+        // No page: the Options window has the focus.
         f.window->mnuOptions_Click();
         target = f.window->optionsWindow();
         QVERIFY(QTest::qWaitForWindowActive(target));
-        break;
     }
     QTest::keyClick(target, Qt::Key_F1);
     QVERIFY(f.window->helpWindow());
