@@ -1,4 +1,5 @@
 #include "store/diarystore.h"
+#include "support/rawdiary.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -30,40 +31,8 @@ struct Controls : PendingEditSource
     }
 };
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-// Runs SQL on a file through a connection of its own, as another program would.
-QList<QStringList> sql(const QString &path, const QString &statement)
-{
-    QList<QStringList> rows;
-    const QString name = QStringLiteral("outside");
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        database.setDatabaseName(path);
-        if (database.open()) {
-            QSqlQuery query(database);
-            for (const QString &part : statement.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-                if (!query.exec(part))
-                    qWarning() << "sql failed:" << part;
-                while (query.isSelect() && query.next()) {
-                    QStringList row;
-                    for (int i = 0; i < query.record().count(); ++i)
-                        row << query.value(i).toString();
-                    rows << row;
-                }
-            }
-        }
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
+using RawDiary::fileBytes;
+using RawDiary::sql;
 
 QStringList datesInOrder(DiaryStore &store)
 {
