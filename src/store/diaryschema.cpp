@@ -169,8 +169,11 @@ Result configure(QSqlDatabase &database)
         return Result::failure(errorOf(query));
     if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return Result::failure(QStringLiteral("the journal cannot be kept beside the file."));
+    // A text that is replaced or deleted is overwritten in the file, not left in free space:
+    // an entry that was encrypted leaves no readable former text behind.
     for (const QString &statement : {QStringLiteral("PRAGMA synchronous = FULL"),
-                                     QStringLiteral("PRAGMA busy_timeout = 5000")}) {
+                                     QStringLiteral("PRAGMA busy_timeout = 5000"),
+                                     QStringLiteral("PRAGMA secure_delete = ON")}) {
         const Result result = run(database, statement);
         if (!result)
             return result;

@@ -28,7 +28,7 @@ Result checkFile(const QString &path);
  *  fields "Entry Date" and "Entry", and no version newer than ours. Reads only. */
 Result recognise(QSqlDatabase &database);
 
-/** Sets up a connection to a diary: WAL journal, full synchronisation. */
+/** Sets up a connection to a diary: WAL journal, full synchronisation, deleted text overwritten. */
 Result configure(QSqlDatabase &database);
 
 /** Creates the tables of a new diary. */

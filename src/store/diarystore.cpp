@@ -1,6 +1,8 @@
 #include "store/diarystore.h"
 
 #include "store/diaryschema.h"
+#include "store/entryconversion.h"
+#include "store/entrycrypto.h"
 #include "store/sortkey.h"
 
 #include <sqlite3.h>
@@ -50,7 +52,13 @@ struct DiaryStore::Private
     int positionBeforeNew = -1;
     bool onRecordBeforeNew = false;
     DiaryRecord record;
+    // The current record's entry as it is stored: sealed when the diary is encrypted.
+    QString storedEntry;
     qint64 lastModified = 0;
+    // An encrypted diary holds its wrapped key; the key itself is here once it is unlocked.
+    bool encrypted = false;
+    QByteArray wrappedKey;
+    std::unique_ptr<EntryCrypto> crypto;
 
     QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
 
@@ -149,7 +157,26 @@ Result DiaryStore::openExisting(const QString &path)
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2")
                                    .arg(path, migrated.error));
     }
+    const Result encryption = readEncryption();
+    if (!encryption) {
+        database.close();
+        return encryption;
+    }
     return loadRecordset();
+}
+
+Result DiaryStore::readEncryption()
+{
+    QSqlQuery query(d->database());
+    query.prepare(QStringLiteral("SELECT \"Value\" FROM \"Diary Info\" WHERE \"Name\" = ?"));
+    query.addBindValue(QString::fromLatin1(EntryConversion::keyName()));
+    if (!query.exec())
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2")
+                                   .arg(m_path, describe(query.lastError())));
+    d->encrypted = query.next();
+    d->wrappedKey = d->encrypted ? QByteArray::fromBase64(query.value(0).toString().toLatin1()) : QByteArray();
+    d->crypto.reset();
+    return Result::success();
 }
 
 Result DiaryStore::loadRecordset()
@@ -260,6 +287,7 @@ Result DiaryStore::moveTo(int position)
         d->newRecord = false;
         d->position = position < 0 ? -1 : static_cast<int>(d->ids.size());
         d->record = DiaryRecord();
+        d->storedEntry.clear();
         return Result::success();
     }
     QSqlQuery query(d->database());
@@ -270,7 +298,21 @@ Result DiaryStore::moveTo(int position)
         return Result::failure(describe(query.lastError()));
     if (!query.next())
         return Result::failure(QStringLiteral("The entry was deleted by another program."));
-    d->record = DiaryRecord{d->ids[position], query.value(0).toString(), query.value(1).toString()};
+    const qint64 id = d->ids[position];
+    d->storedEntry = query.value(1).toString();
+    d->record = DiaryRecord{id, query.value(0).toString(), d->storedEntry};
+    if (EntryCrypto::isSealed(d->storedEntry)) {
+        // A sealed text without the diary's key cannot be read: locked while the diary is, and
+        // damaged for good when the diary holds no key at all.
+        if (d->crypto) {
+            if (std::optional<QString> plain = d->crypto->open(d->storedEntry, id))
+                d->record.entry = std::move(*plain);
+            else
+                d->record.state = EntryState::Damaged;
+        } else {
+            d->record.state = d->encrypted ? EntryState::Locked : EntryState::Damaged;
+        }
+    }
     d->position = position;
     d->onRecord = true;
     d->newRecord = false;
@@ -340,6 +382,8 @@ Result DiaryStore::addNew()
 {
     if (!isOpen())
         return Result::failure(QStringLiteral("No diary is open, so no entry can be started."));
+    if (isLocked())
+        return Result::failure(lockedMessage());
     const Result written = writePending();
     if (!written)
         return written;
@@ -351,6 +395,7 @@ Result DiaryStore::addNew()
     d->onRecord = true;
     d->position = static_cast<int>(d->ids.size());
     d->record = DiaryRecord();
+    d->storedEntry.clear();
     return Result::success();
 }
 
@@ -374,6 +419,8 @@ Result DiaryStore::deleteCurrent()
 {
     if (!d->onRecord || d->newRecord)
         return Result::failure(noCurrentRecord());
+    if (isLocked())
+        return Result::failure(lockedMessage());
     QSqlQuery query(d->database());
     query.prepare(QStringLiteral("DELETE FROM \"Date Sort\" WHERE rowid = ?"));
     query.addBindValue(d->record.id);
@@ -383,13 +430,29 @@ Result DiaryStore::deleteCurrent()
     d->onRecord = false;
     d->justDeleted = true;
     d->record = DiaryRecord();
+    d->storedEntry.clear();
     return Result::success();
+}
+
+std::optional<QString> DiaryStore::storedForm(const QString &entry, qint64 id) const
+{
+    // A text as it was read is kept as it is stored, byte for byte: an entry that could not be
+    // read stays as it was, and an unchanged one is not sealed anew.
+    if (!d->newRecord && entry == d->record.entry)
+        return text(d->storedEntry);
+    if (d->crypto)
+        return d->crypto->seal(entry, id);
+    if (d->encrypted)
+        return std::nullopt;
+    return text(entry);
 }
 
 Result DiaryStore::updateRecord(const PendingEdit &values)
 {
     if (!d->onRecord || !isOpen())
         return Result::failure(noCurrentRecord());
+    if (isLocked())
+        return Result::failure(lockedMessage());
     QSqlDatabase database = d->database();
     if (!database.transaction())
         return Result::failure(describe(database.lastError()));
@@ -397,19 +460,24 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     qint64 id = d->record.id;
     bool ok = true;
     if (d->newRecord) {
+        // The entry is written once its id is known, since a sealed entry is bound to its id.
         query.prepare(QStringLiteral(
-            "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") VALUES (?, ?, '')"));
+            "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") VALUES (?, '', '')"));
         query.addBindValue(text(values.entryDate));
-        query.addBindValue(text(values.entry));
         ok = query.exec();
         if (ok)
             id = query.lastInsertId().toLongLong();
+    }
+    const std::optional<QString> stored = ok ? storedForm(values.entry, id) : QString();
+    if (ok && !stored) {
+        database.rollback();
+        return Result::failure(lockedMessage());
     }
     if (ok) {
         query.prepare(QStringLiteral(
             "UPDATE \"Date Sort\" SET \"Entry Date\" = ?, \"Entry\" = ?, \"Sort Key\" = ? WHERE rowid = ?"));
         query.addBindValue(text(values.entryDate));
-        query.addBindValue(text(values.entry));
+        query.addBindValue(*stored);
         query.addBindValue(SortKey::of(values.entryDate, id));
         query.addBindValue(id);
         ok = query.exec();
@@ -428,12 +496,15 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         database.rollback();
         return Result::failure(error);
     }
+    const bool keptAsStored = !d->newRecord && values.entry == d->record.entry;
     if (d->newRecord) {
         d->ids.append(id);
         d->position = static_cast<int>(d->ids.size()) - 1;
         d->newRecord = false;
     }
-    d->record = DiaryRecord{id, values.entryDate, values.entry};
+    const EntryState state = keptAsStored ? d->record.state : EntryState::Readable;
+    d->record = DiaryRecord{id, values.entryDate, values.entry, state};
+    d->storedEntry = *stored;
     d->lastModified = id;
     return Result::success();
 }
@@ -583,4 +654,99 @@ quint8 DiaryStore::daysSince(const QDate &lastCompressed, const QDate &today)
     if (!lastCompressed.isValid() || !today.isValid())
         return 0;
     return static_cast<quint8>(std::clamp<qint64>(lastCompressed.daysTo(today), 0, 255));
+}
+
+QString DiaryStore::lockedMessage()
+{
+    return QStringLiteral("The diary is locked, so no entry can be changed: its entries are encrypted "
+                          "under a password that was not given. Start Quillo 96 again and give the "
+                          "diary's password to open it.");
+}
+
+bool DiaryStore::isEncrypted() const
+{
+    return d->encrypted;
+}
+
+bool DiaryStore::isLocked() const
+{
+    return d->encrypted && !d->crypto;
+}
+
+void DiaryStore::rereadCurrent()
+{
+    if (!d->onRecord || d->newRecord)
+        return;
+    // The controls keep any change not yet written; only the stored form is read again.
+    const auto source = std::exchange(m_pendingSource, nullptr);
+    moveTo(d->position);
+    m_pendingSource = source;
+}
+
+Result DiaryStore::unlock(const QString &passPhrase)
+{
+    if (!isLocked())
+        return Result::success();
+    d->crypto = EntryCrypto::unwrap(d->wrappedKey, passPhrase);
+    if (!d->crypto)
+        return Result::failure(QStringLiteral("The password does not open the diary \"%1\".").arg(m_path));
+    rereadCurrent();
+    return Result::success();
+}
+
+Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &progress)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (d->encrypted)
+        return Result::failure(QStringLiteral("The entries of this diary are encrypted already."));
+    std::unique_ptr<EntryCrypto> crypto = EntryCrypto::create();
+    const QByteArray wrapped = crypto ? crypto->wrap(passPhrase) : QByteArray();
+    if (wrapped.isEmpty())
+        return Result::failure(QStringLiteral("There is not enough memory to encrypt the entries."));
+    const Result converted = EntryConversion::encryptAll(connection, *crypto, wrapped, progress);
+    if (!converted)
+        return converted;
+    d->encrypted = true;
+    d->wrappedKey = wrapped;
+    d->crypto = std::move(crypto);
+    rereadCurrent();
+    return Result::success();
+}
+
+Result DiaryStore::decryptEntries(const Progress &progress)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (!d->encrypted)
+        return Result::success();
+    if (!d->crypto)
+        return Result::failure(lockedMessage());
+    const Result converted = EntryConversion::decryptAll(connection, *d->crypto, progress);
+    if (!converted)
+        return converted;
+    d->encrypted = false;
+    d->wrappedKey.clear();
+    d->crypto.reset();
+    rereadCurrent();
+    return Result::success();
+}
+
+Result DiaryStore::changePassPhrase(const QString &passPhrase)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (!d->crypto)
+        return Result::failure(lockedMessage());
+    const QByteArray wrapped = d->crypto->wrap(passPhrase);
+    if (wrapped.isEmpty())
+        return Result::failure(QStringLiteral("There is not enough memory to change the diary's password."));
+    const Result replaced = EntryConversion::replaceWrappedKey(connection, wrapped);
+    if (!replaced)
+        return replaced;
+    d->wrappedKey = wrapped;
+    return Result::success();
 }

@@ -7,16 +7,28 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+/** Whether an entry's text could be read. */
+enum class EntryState {
+    Readable,
+    /** Encrypted, and the diary is locked: its key is not at hand. */
+    Locked,
+    /** Encrypted, and its text does not open under the diary's key: damaged or tampered with. */
+    Damaged,
+};
 
 /** One diary entry as the store keeps it. */
 struct DiaryRecord
 {
     qint64 id = 0;
     QString entryDate;
-    /** The entry's text with its formatting, as RTF (or as whatever another tool stored). */
+    /** The entry's text with its formatting, as RTF (or as whatever another tool stored). For
+     *  an entry that is not readable, the stored text as it is, so that it is kept unchanged. */
     QString entry;
+    EntryState state = EntryState::Readable;
 };
 
 /** What the bound controls hold for the current record. */
@@ -64,7 +76,11 @@ private:
  *  order; a new record is appended to it, a deleted one removed, and re-dating does not reorder
  *  it. Only the current record is held in memory. Before the current record changes, the store
  *  asks the bound controls for a pending edit and writes it; when that write fails, the move
- *  does not happen, so nothing typed is lost. */
+ *  does not happen, so nothing typed is lost.
+ *
+ *  Entries may be encrypted (see EntryCrypto): the diary then holds its key wrapped under the
+ *  pass phrase and stays locked, its entries unreadable and unchangeable, until unlock() is
+ *  given that pass phrase. An unlocked encrypted diary seals every entry it writes. */
 class DiaryStore
 {
 public:
@@ -125,6 +141,24 @@ public:
 
     static QByteArray bookmarkOf(qint64 id);
 
+    // Encryption.
+    /** Told how far a conversion has come; returning false cancels it. */
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+    /** Whether the diary's entries are encrypted. */
+    bool isEncrypted() const;
+    /** Whether the diary is encrypted and not unlocked: no entry can be read or changed. */
+    bool isLocked() const;
+    /** Unlocks an encrypted diary with its pass phrase and reads the current record again. */
+    Result unlock(const QString &passPhrase);
+    /** Encrypts every entry under a new key wrapped with the pass phrase, all or none. */
+    Result encryptEntries(const QString &passPhrase, const Progress &progress = {});
+    /** Decrypts every entry of the unlocked diary, all or none. */
+    Result decryptEntries(const Progress &progress = {});
+    /** Wraps the key of the unlocked diary under a new pass phrase; no entry changes. */
+    Result changePassPhrase(const QString &passPhrase);
+    /** The message for a change refused because the diary is locked. */
+    static QString lockedMessage();
+
     /** Compacts the diary file (VACUUM) without changing any entry, and records the date in
      *  the diary. */
     Result compact(const QDate &today);
@@ -144,6 +178,11 @@ private:
     Result moveTo(int position);
     Result openExisting(const QString &path);
     Result loadRecordset();
+    Result readEncryption();
+    /** Reads the current record again, e.g. after its stored form changed. */
+    void rereadCurrent();
+    /** The text to store for the entry of the current record, which has that id. */
+    std::optional<QString> storedForm(const QString &entry, qint64 id) const;
 
     std::unique_ptr<Private> d;
     QString m_path;

@@ -46,16 +46,26 @@ bool derive(DerivedKey &key, const QString &passPhrase, const unsigned char *sal
     return derived;
 }
 
+QByteArray markerBytes()
+{
+    return QByteArrayLiteral("QENC1:");
+}
+
 } // namespace
 
 QString EntryCrypto::marker()
 {
-    return QStringLiteral("QENC1:");
+    return QString::fromLatin1(markerBytes());
 }
 
 bool EntryCrypto::isSealed(const QString &stored)
 {
     return stored.startsWith(marker());
+}
+
+bool EntryCrypto::isSealed(QByteArrayView stored)
+{
+    return stored.startsWith(markerBytes());
 }
 
 EntryCrypto::EntryCrypto() : m_key(static_cast<unsigned char *>(sodium_malloc(KeyBytes)))
@@ -129,25 +139,39 @@ std::unique_ptr<EntryCrypto> EntryCrypto::unwrap(const QByteArray &wrapped, cons
 
 QString EntryCrypto::seal(const QString &plainText, qint64 recordId) const
 {
-    const QByteArray plain = plainText.toUtf8();
-    const QByteArray data = associatedData(recordId);
-    QByteArray sealed(NonceBytes + plain.size() + TagBytes, Qt::Uninitialized);
-    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
-    randombytes_buf(nonce, NonceBytes);
-    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + NonceBytes, nullptr,
-                                               reinterpret_cast<const unsigned char *>(plain.constData()),
-                                               static_cast<unsigned long long>(plain.size()),
-                                               reinterpret_cast<const unsigned char *>(data.constData()),
-                                               static_cast<unsigned long long>(data.size()), nullptr, nonce, m_key);
-    return marker() + QString::fromLatin1(sealed.toBase64());
+    return QString::fromLatin1(sealUtf8(plainText.toUtf8(), recordId));
 }
 
 std::optional<QString> EntryCrypto::open(const QString &sealed, qint64 recordId) const
 {
     if (!isSealed(sealed))
         return std::nullopt;
-    const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(sealed.mid(marker().size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const std::optional<QByteArray> plain = openUtf8(sealed.toLatin1(), recordId);
+    if (!plain)
+        return std::nullopt;
+    return QString::fromUtf8(*plain);
+}
+
+QByteArray EntryCrypto::sealUtf8(QByteArrayView plainText, qint64 recordId) const
+{
+    const QByteArray data = associatedData(recordId);
+    QByteArray sealed(NonceBytes + plainText.size() + TagBytes, Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, NonceBytes);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + NonceBytes, nullptr,
+                                               reinterpret_cast<const unsigned char *>(plainText.data()),
+                                               static_cast<unsigned long long>(plainText.size()),
+                                               reinterpret_cast<const unsigned char *>(data.constData()),
+                                               static_cast<unsigned long long>(data.size()), nullptr, nonce, m_key);
+    return markerBytes() + sealed.toBase64();
+}
+
+std::optional<QByteArray> EntryCrypto::openUtf8(QByteArrayView sealed, qint64 recordId) const
+{
+    if (!isSealed(sealed))
+        return std::nullopt;
+    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        sealed.sliced(markerBytes().size()).toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() < NonceBytes + TagBytes)
         return std::nullopt;
     const QByteArray &bytes = decoded.decoded;
@@ -162,5 +186,5 @@ std::optional<QString> EntryCrypto::open(const QString &sealed, qint64 recordId)
                                                    static_cast<unsigned long long>(data.size()), nonce, m_key) != 0)
         return std::nullopt;
     plain.resize(static_cast<qsizetype>(length));
-    return QString::fromUtf8(plain);
+    return plain;
 }

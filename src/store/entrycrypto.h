@@ -20,6 +20,7 @@ public:
     /** The text every sealed entry begins with. */
     static QString marker();
     static bool isSealed(const QString &stored);
+    static bool isSealed(QByteArrayView stored);
 
     /** A new diary key. Nothing when the secure memory could not be had. */
     static std::unique_ptr<EntryCrypto> create();
@@ -42,6 +43,10 @@ public:
     /** An entry's text opened; nothing when it was damaged, tampered with or moved to
      *  another record. */
     std::optional<QString> open(const QString &sealed, qint64 recordId) const;
+
+    /** The same on UTF-8 text, for the work that goes through every entry of a diary. */
+    QByteArray sealUtf8(QByteArrayView plainText, qint64 recordId) const;
+    std::optional<QByteArray> openUtf8(QByteArrayView sealed, qint64 recordId) const;
 
 private:
     EntryCrypto();

@@ -1,0 +1,196 @@
+#include "store/entryconversion.h"
+
+#include "store/entrycrypto.h"
+
+#include <sqlite3.h>
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace EntryConversion {
+namespace {
+
+// How often the progress is told, in entries.
+constexpr qint64 ProgressStep = 256;
+
+class Statement
+{
+public:
+    Statement(sqlite3 *connection, const char *sql)
+    {
+        m_status = sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool prepared() const { return m_status == SQLITE_OK; }
+    sqlite3_stmt *get() const { return m_statement; }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+    int m_status = SQLITE_ERROR;
+};
+
+QString errorOf(sqlite3 *connection)
+{
+    return QString::fromUtf8(sqlite3_errmsg(connection));
+}
+
+Result execute(sqlite3 *connection, const char *sql)
+{
+    if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Result::failure(errorOf(connection));
+    return Result::success();
+}
+
+Result storeKey(sqlite3 *connection, const QByteArray &wrappedKey)
+{
+    Statement insert(connection, "INSERT OR REPLACE INTO \"Diary Info\" VALUES (?, ?)");
+    if (!insert.prepared())
+        return Result::failure(errorOf(connection));
+    const QByteArray text = wrappedKey.toBase64();
+    sqlite3_bind_text(insert.get(), 1, keyName(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(insert.get(), 2, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE)
+        return Result::failure(errorOf(connection));
+    return Result::success();
+}
+
+// What becomes of one entry; nothing leaves it as it is, a failure stops the whole work.
+using Change = std::function<Result(qint64 id, QByteArrayView stored, std::optional<QByteArray> &replacement)>;
+
+// Runs the change over every entry inside the transaction that is open.
+Result changeEveryEntry(sqlite3 *connection, const Change &change, const Progress &progress)
+{
+    QList<qint64> ids;
+    {
+        Statement select(connection, "SELECT rowid FROM \"Date Sort\"");
+        if (!select.prepared())
+            return Result::failure(errorOf(connection));
+        int status;
+        while ((status = sqlite3_step(select.get())) == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(select.get(), 0));
+        if (status != SQLITE_DONE)
+            return Result::failure(errorOf(connection));
+    }
+    Statement read(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE rowid = ?");
+    Statement write(connection, "UPDATE \"Date Sort\" SET \"Entry\" = ? WHERE rowid = ?");
+    if (!read.prepared() || !write.prepared())
+        return Result::failure(errorOf(connection));
+    const qint64 total = ids.size();
+    for (qint64 done = 0; done < total; ++done) {
+        if (done % ProgressStep == 0 && progress && !progress(done, total))
+            return Result::failure(QStringLiteral("The change was cancelled; no entry was changed."));
+        const qint64 id = ids[done];
+        sqlite3_reset(read.get());
+        sqlite3_bind_int64(read.get(), 1, id);
+        if (sqlite3_step(read.get()) != SQLITE_ROW || sqlite3_column_type(read.get(), 0) == SQLITE_NULL)
+            continue;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(read.get(), 0));
+        const QByteArrayView stored(text, sqlite3_column_bytes(read.get(), 0));
+        std::optional<QByteArray> replacement;
+        const Result changed = change(id, stored, replacement);
+        if (!changed)
+            return changed;
+        if (!replacement)
+            continue;
+        sqlite3_reset(write.get());
+        sqlite3_bind_text(write.get(), 1, replacement->constData(), static_cast<int>(replacement->size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int64(write.get(), 2, id);
+        if (sqlite3_step(write.get()) != SQLITE_DONE)
+            return Result::failure(errorOf(connection));
+    }
+    if (progress)
+        progress(total, total);
+    return Result::success();
+}
+
+// Runs the steps in one transaction, and afterwards moves the result from the log into the
+// file itself, so the log keeps no page with the former texts.
+Result inTransaction(sqlite3 *connection, const std::function<Result()> &steps)
+{
+    const Result begun = execute(connection, "BEGIN IMMEDIATE");
+    if (!begun)
+        return begun;
+    Result result = steps();
+    if (result)
+        result = execute(connection, "COMMIT");
+    if (!result) {
+        execute(connection, "ROLLBACK");
+        return result;
+    }
+    sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return Result::success();
+}
+
+QString entryDate(sqlite3 *connection, qint64 id)
+{
+    Statement select(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE rowid = ?");
+    sqlite3_bind_int64(select.get(), 1, id);
+    if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select.get(), 0)));
+}
+
+} // namespace
+
+const char *keyName()
+{
+    return "Entry Key";
+}
+
+Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
+                  const Progress &progress)
+{
+    return inTransaction(connection, [&] {
+        const Result stored = storeKey(connection, wrappedKey);
+        if (!stored)
+            return stored;
+        return changeEveryEntry(
+            connection,
+            [&crypto](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
+                if (!EntryCrypto::isSealed(text))
+                    replacement = crypto.sealUtf8(text, id);
+                return Result::success();
+            },
+            progress);
+    });
+}
+
+Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const Progress &progress)
+{
+    return inTransaction(connection, [&] {
+        const Result changed = changeEveryEntry(
+            connection,
+            [&](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
+                if (!EntryCrypto::isSealed(text))
+                    return Result::success();
+                replacement = crypto.openUtf8(text, id);
+                if (!replacement)
+                    return Result::failure(
+                        QStringLiteral("The entry dated \"%1\" is damaged and cannot be decrypted, so no entry "
+                                       "was decrypted. Write over that entry or delete it, and try again.")
+                            .arg(entryDate(connection, id)));
+                return Result::success();
+            },
+            progress);
+        if (!changed)
+            return changed;
+        Statement remove(connection, "DELETE FROM \"Diary Info\" WHERE \"Name\" = ?");
+        sqlite3_bind_text(remove.get(), 1, keyName(), -1, SQLITE_STATIC);
+        if (!remove.prepared() || sqlite3_step(remove.get()) != SQLITE_DONE)
+            return Result::failure(errorOf(connection));
+        return Result::success();
+    });
+}
+
+Result replaceWrappedKey(sqlite3 *connection, const QByteArray &wrappedKey)
+{
+    return inTransaction(connection, [&] { return storeKey(connection, wrappedKey); });
+}
+
+} // namespace EntryConversion

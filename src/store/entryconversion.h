@@ -1,0 +1,36 @@
+#pragma once
+
+#include "store/result.h"
+
+#include <QByteArray>
+
+#include <functional>
+
+class EntryCrypto;
+struct sqlite3;
+
+/** Turns every entry of a diary into its encrypted form or back, in one transaction: the diary
+ *  is never left with some entries converted and others not. The wrapped diary key is kept in
+ *  "Diary Info" under the name "Entry Key"; a diary holds it exactly while its entries are
+ *  encrypted. */
+namespace EntryConversion {
+
+/** Told how far the work has come; returning false cancels it and nothing is changed. */
+using Progress = std::function<bool(qint64 done, qint64 total)>;
+
+/** The name of the row of "Diary Info" that holds the wrapped key. */
+const char *keyName();
+
+/** Seals every entry under the key and stores the wrapped key beside them. Entries that are
+ *  sealed already and empty fields are left as they are. */
+Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
+                  const Progress &progress);
+
+/** Opens every sealed entry and removes the wrapped key. An entry that cannot be opened stops
+ *  the work, names the entry, and nothing is changed. */
+Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const Progress &progress);
+
+/** Replaces the wrapped key, e.g. wrapped under a new pass phrase. */
+Result replaceWrappedKey(sqlite3 *connection, const QByteArray &wrappedKey);
+
+} // namespace EntryConversion

@@ -1,0 +1,315 @@
+#include "store/diarystore.h"
+#include "support/rawdiary.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using RawDiary::fileBytes;
+using RawDiary::sql;
+
+namespace {
+
+const QString PassPhrase = QStringLiteral("Blue Sky at Night");
+
+// Entries whose words can be searched for in the raw file.
+QStringList sampleEntries()
+{
+    return {QStringLiteral("{\\rtf1 Met Marigold at the lighthouse.}"),
+            QStringLiteral("{\\rtf1 Grüße from the quarry, \\u10003? tick}"),
+            QStringLiteral("plain words of another tool: periwinkle")};
+}
+
+QStringList secretWords()
+{
+    return {QStringLiteral("Marigold"), QStringLiteral("lighthouse"), QStringLiteral("quarry"),
+            QStringLiteral("periwinkle"), QStringLiteral("pomegranate")};
+}
+
+Result addEntry(DiaryStore &store, const QString &date, const QString &text)
+{
+    const Result added = store.addNew();
+    return added ? store.updateRecord(PendingEdit{date, text}) : added;
+}
+
+// A diary with the sample entries, dated 01-01-2026 onwards.
+void makeDiary(const QString &path)
+{
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    const QStringList entries = sampleEntries();
+    for (int i = 0; i < entries.size(); ++i)
+        QVERIFY(addEntry(store, QStringLiteral("01-0%1-2026").arg(i + 1), entries[i]));
+}
+
+// Every record in the diary's order, as the store shows it.
+QList<DiaryRecord> records(DiaryStore &store)
+{
+    QList<DiaryRecord> all;
+    if (!store.moveFirst())
+        return all;
+    do {
+        all << *store.current();
+    } while (store.moveNext() && store.hasCurrent());
+    return all;
+}
+
+QStringList storedEntries(const QString &path)
+{
+    QStringList entries;
+    for (const QStringList &row : sql(path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\" ORDER BY rowid")))
+        entries << row[0];
+    return entries;
+}
+
+bool holdsKey(const QString &path)
+{
+    return !sql(path, QStringLiteral("SELECT 1 FROM \"Diary Info\" WHERE \"Name\" = 'Entry Key'")).isEmpty();
+}
+
+QStringList wordsFoundIn(const QByteArray &bytes)
+{
+    QStringList found;
+    for (const QString &word : secretWords())
+        if (bytes.contains(word.toUtf8()))
+            found << word;
+    return found;
+}
+
+} // namespace
+
+class DiaryEncryptionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encryptedEntriesReadBackAndLeaveNoPlainTextOnDisk();
+    void lockedDiaryShowsNothingAndChangesNothing();
+    void decryptingRestoresEveryEntryAsItWas();
+    void newPassPhraseRewrapsTheKeyOnly();
+    void damagedEntriesAreToldApartAndKept_data();
+    void damagedEntriesAreToldApartAndKept();
+    void cancelledConversionChangesNothing();
+};
+
+void DiaryEncryptionTest::encryptedEntriesReadBackAndLeaveNoPlainTextOnDisk()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    makeDiary(path);
+    QVERIFY(!wordsFoundIn(fileBytes(path)).isEmpty());
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(!store.isEncrypted());
+        const Result encrypted = store.encryptEntries(PassPhrase);
+        QVERIFY2(encrypted, qPrintable(encrypted.error));
+        QVERIFY(store.isEncrypted() && !store.isLocked());
+        // Written after the change, and changed after it: sealed as they are written.
+        QVERIFY(addEntry(store, QStringLiteral("02-01-2026"), QStringLiteral("{\\rtf1 pomegranate}")));
+        QVERIFY(store.moveFirst());
+        QCOMPARE(store.current()->entry, sampleEntries()[0]);
+        QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("01-01-2026"),
+                                               QStringLiteral("{\\rtf1 Met Marigold at the lighthouse again.}")}));
+        // While the diary is open the newest pages are in the log beside it.
+        QCOMPARE(wordsFoundIn(fileBytes(path) + fileBytes(path + QStringLiteral("-wal"))), QStringList());
+    }
+    for (const QString &stored : storedEntries(path))
+        QVERIFY2(stored.startsWith(QLatin1String("QENC1:")), qPrintable(stored));
+    QVERIFY(holdsKey(path));
+    QCOMPARE(wordsFoundIn(fileBytes(path) + fileBytes(path + QStringLiteral("-wal"))), QStringList());
+
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(store.isLocked());
+    QVERIFY(!store.unlock(QStringLiteral("blue sky at night")));
+    QVERIFY(store.isLocked());
+    const Result unlocked = store.unlock(PassPhrase);
+    QVERIFY2(unlocked, qPrintable(unlocked.error));
+    // The record that was current when the diary opened is read again, now readable.
+    QCOMPARE(store.current()->state, EntryState::Readable);
+    const QList<DiaryRecord> all = records(store);
+    QCOMPARE(all.size(), 4);
+    QCOMPARE(all[0].entry, QStringLiteral("{\\rtf1 Met Marigold at the lighthouse again.}"));
+    QCOMPARE(all[1].entry, sampleEntries()[1]);
+    QCOMPARE(all[2].entry, sampleEntries()[2]);
+    QCOMPARE(all[3].entry, QStringLiteral("{\\rtf1 pomegranate}"));
+    QCOMPARE(all[3].entryDate, QStringLiteral("02-01-2026"));
+}
+
+void DiaryEncryptionTest::lockedDiaryShowsNothingAndChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    makeDiary(path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    const QList<QStringList> before = sql(path, QStringLiteral("SELECT * FROM \"Date Sort\" ORDER BY rowid"));
+
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(store.isLocked());
+    const QList<DiaryRecord> all = records(store);
+    QCOMPARE(all.size(), 3);
+    for (const DiaryRecord &record : all) {
+        QCOMPARE(record.state, EntryState::Locked);
+        QVERIFY(record.entry.startsWith(QLatin1String("QENC1:")));
+    }
+    QVERIFY(store.moveFirst());
+    const Result saved = store.updateRecord(PendingEdit{QStringLiteral("05-05-2026"), QStringLiteral("new")});
+    QVERIFY(!saved);
+    QCOMPARE(saved.error, DiaryStore::lockedMessage());
+    QVERIFY(!store.addNew());
+    QVERIFY(!store.deleteCurrent());
+    QVERIFY(!store.decryptEntries());
+    QVERIFY(!store.changePassPhrase(QStringLiteral("other")));
+    QVERIFY(!store.encryptEntries(QStringLiteral("other")));
+    QCOMPARE(store.recordCount(), 3);
+    QCOMPARE(sql(path, QStringLiteral("SELECT * FROM \"Date Sort\" ORDER BY rowid")), before);
+}
+
+void DiaryEncryptionTest::decryptingRestoresEveryEntryAsItWas()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    makeDiary(path);
+    // An empty entry comes back empty.
+    sql(path, QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
+                             "VALUES ('09-09-2026', '', '9')"));
+    const QList<QStringList> before = sql(path, QStringLiteral("SELECT * FROM \"Date Sort\" ORDER BY rowid"));
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    QVERIFY(sql(path, QStringLiteral("SELECT * FROM \"Date Sort\" ORDER BY rowid")) != before);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.unlock(PassPhrase));
+        const Result decrypted = store.decryptEntries();
+        QVERIFY2(decrypted, qPrintable(decrypted.error));
+        QVERIFY(!store.isEncrypted() && !store.isLocked());
+        // Plain again, and written plain from now on.
+        QVERIFY(store.moveFirst());
+        QCOMPARE(store.current()->entry, sampleEntries()[0]);
+    }
+    QCOMPARE(sql(path, QStringLiteral("SELECT * FROM \"Date Sort\" ORDER BY rowid")), before);
+    QVERIFY(!holdsKey(path));
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(!store.isEncrypted());
+    QVERIFY(addEntry(store, QStringLiteral("03-03-2026"), QStringLiteral("open text")));
+    QCOMPARE(storedEntries(path).last(), QStringLiteral("open text"));
+}
+
+void DiaryEncryptionTest::newPassPhraseRewrapsTheKeyOnly()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    makeDiary(path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    const QStringList sealed = storedEntries(path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.unlock(PassPhrase));
+        QVERIFY(store.changePassPhrase(QStringLiteral("Red Sky in the Morning")));
+    }
+    QCOMPARE(storedEntries(path), sealed);
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(!store.unlock(PassPhrase));
+    QVERIFY(store.unlock(QStringLiteral("Red Sky in the Morning")));
+    QCOMPARE(records(store).at(1).entry, sampleEntries()[1]);
+}
+
+void DiaryEncryptionTest::damagedEntriesAreToldApartAndKept_data()
+{
+    QTest::addColumn<QString>("damage");
+    // The second entry is damaged; the others stay readable.
+    QTest::newRow("a character changed") << QStringLiteral(
+        "UPDATE \"Date Sort\" SET \"Entry\" = substr(\"Entry\", 1, 40) || "
+        "CASE substr(\"Entry\", 41, 1) WHEN 'A' THEN 'B' ELSE 'A' END || substr(\"Entry\", 42) WHERE rowid = 2");
+    QTest::newRow("moved from another entry") << QStringLiteral(
+        "UPDATE \"Date Sort\" SET \"Entry\" = (SELECT \"Entry\" FROM \"Date Sort\" WHERE rowid = 1) WHERE rowid = 2");
+    QTest::newRow("cut short") << QStringLiteral(
+        "UPDATE \"Date Sort\" SET \"Entry\" = substr(\"Entry\", 1, 30) WHERE rowid = 2");
+    QTest::newRow("not base64") << QStringLiteral(
+        "UPDATE \"Date Sort\" SET \"Entry\" = 'QENC1:?!' WHERE rowid = 2");
+}
+
+void DiaryEncryptionTest::damagedEntriesAreToldApartAndKept()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    makeDiary(path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    sql(path, damage);
+    const QString damaged = storedEntries(path).at(1);
+
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(store.unlock(PassPhrase));
+    QList<DiaryRecord> all = records(store);
+    QCOMPARE(all[0].state, EntryState::Readable);
+    QCOMPARE(all[1].state, EntryState::Damaged);
+    QCOMPARE(all[1].entry, damaged);
+    QCOMPARE(all[2].state, EntryState::Readable);
+
+    // Decrypting stops at it and changes nothing.
+    const QStringList before = storedEntries(path);
+    const Result decrypted = store.decryptEntries();
+    QVERIFY(!decrypted);
+    QVERIFY2(decrypted.error.contains(QLatin1String("01-02-2026")), qPrintable(decrypted.error));
+    QCOMPARE(storedEntries(path), before);
+    QVERIFY(store.isEncrypted() && holdsKey(path));
+
+    // A new date keeps the damaged text as it is stored; writing over it replaces it.
+    QVERIFY(store.moveFirst() && store.moveNext());
+    QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("07-07-2026"), store.current()->entry}));
+    QCOMPARE(storedEntries(path).at(1), damaged);
+    QCOMPARE(store.current()->state, EntryState::Damaged);
+    QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("07-07-2026"), QStringLiteral("{\\rtf1 written anew}")}));
+    QVERIFY(store.moveFirst() && store.moveNext());
+    QCOMPARE(store.current()->state, EntryState::Readable);
+    QCOMPARE(store.current()->entry, QStringLiteral("{\\rtf1 written anew}"));
+    QVERIFY(storedEntries(path).at(1).startsWith(QLatin1String("QENC1:")));
+}
+
+void DiaryEncryptionTest::cancelledConversionChangesNothing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    makeDiary(path);
+    const QStringList before = storedEntries(path);
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QList<qint64> told;
+    const Result encrypted = store.encryptEntries(PassPhrase, [&told](qint64 done, qint64 total) {
+        told << done << total;
+        return false;
+    });
+    QVERIFY(!encrypted);
+    QCOMPARE(told, (QList<qint64>{0, 3}));
+    QVERIFY(!store.isEncrypted());
+    QCOMPARE(storedEntries(path), before);
+    QVERIFY(!holdsKey(path));
+    // The diary goes on as it was.
+    QVERIFY(addEntry(store, QStringLiteral("04-04-2026"), QStringLiteral("still plain")));
+    QCOMPARE(storedEntries(path).last(), QStringLiteral("still plain"));
+}
+
+QTEST_GUILESS_MAIN(DiaryEncryptionTest)
+#include "diaryencryption_test.moc"
