@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 /** Styles of a message box, combined by addition as the classic message box does. */
@@ -28,4 +30,9 @@ public:
     /** A modal input box. Returns what the user typed, or the empty text on Cancel. */
     virtual QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                              const QString &defaultText) = 0;
+
+    /** A modal input box that hides what is typed, for a password. Returns what the user
+     *  typed, the empty text included, or nothing on Cancel. */
+    virtual std::optional<QString> passwordBox(QWidget *parent, const QString &prompt,
+                                               const QString &title) = 0;
 };

@@ -40,3 +40,13 @@ QString QtPrompts::inputBox(QWidget *parent, const QString &prompt, const QStrin
                                                  prompt, QLineEdit::Normal, defaultText, &accepted);
     return accepted ? answer : QString();
 }
+
+std::optional<QString> QtPrompts::passwordBox(QWidget *parent, const QString &prompt, const QString &title)
+{
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(parent, title.isEmpty() ? AppInfo::title() : title,
+                                                 prompt, QLineEdit::Password, QString(), &accepted);
+    if (!accepted)
+        return std::nullopt;
+    return answer;
+}

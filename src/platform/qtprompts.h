@@ -10,4 +10,6 @@ public:
                     const QString &title = QString()) override;
     QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
+    std::optional<QString> passwordBox(QWidget *parent, const QString &prompt,
+                                       const QString &title) override;
 };

@@ -19,3 +19,9 @@ QString SoundingPrompts::inputBox(QWidget *parent, const QString &prompt, const 
 {
     return m_inner.inputBox(parent, prompt, title, defaultText);
 }
+
+std::optional<QString> SoundingPrompts::passwordBox(QWidget *parent, const QString &prompt,
+                                                    const QString &title)
+{
+    return m_inner.passwordBox(parent, prompt, title);
+}

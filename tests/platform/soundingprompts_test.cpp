@@ -38,6 +38,9 @@ void SoundingPromptsTest::beeps()
     QCOMPARE(inner.messages[0].style, style);
     inner.answers << QStringLiteral("typed");
     QCOMPARE(prompts.inputBox(nullptr, QStringLiteral("p"), QStringLiteral("t"), QString()), QStringLiteral("typed"));
+    inner.passwordAnswers << QStringLiteral("secret");
+    QCOMPARE(prompts.passwordBox(nullptr, QStringLiteral("p"), QStringLiteral("t")), std::optional<QString>(QStringLiteral("secret")));
+    QCOMPARE(prompts.passwordBox(nullptr, QStringLiteral("p"), QStringLiteral("t")), std::nullopt);
     QCOMPARE(count, beeps);
 }
 

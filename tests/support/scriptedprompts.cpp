@@ -14,3 +14,11 @@ QString ScriptedPrompts::inputBox(QWidget *, const QString &prompt, const QStrin
     const QString answer = answers.takeFirst();
     return answer.isNull() ? QString() : answer;
 }
+
+std::optional<QString> ScriptedPrompts::passwordBox(QWidget *, const QString &prompt, const QString &)
+{
+    passwordPrompts.append(prompt);
+    if (passwordAnswers.isEmpty())
+        return std::nullopt;
+    return passwordAnswers.takeFirst();
+}

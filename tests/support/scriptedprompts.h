@@ -21,6 +21,8 @@ public:
                     const QString &title = QString()) override;
     QString inputBox(QWidget *parent, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
+    std::optional<QString> passwordBox(QWidget *parent, const QString &prompt,
+                                       const QString &title) override;
 
     QList<Message> messages;
 
@@ -34,4 +36,10 @@ public:
     /** Answers for the coming input boxes, in order. A null text answers Cancel; with no answer
      *  left, the default text is accepted. */
     QStringList answers;
+
+    /** The prompts of the password boxes shown, in order. */
+    QStringList passwordPrompts;
+    /** Answers for the coming password boxes, in order; nothing answers Cancel, as does a box
+     *  with no answer left. */
+    QList<std::optional<QString>> passwordAnswers;
 };
