@@ -78,10 +78,14 @@ void Login::Command1_Click()
         return;
     }
     m_loggedIn = true;
+    const QString passPhrase = PassInput->text();
+    // The typed pass phrase is kept nowhere: it goes to whoever opens the diary with it.
+    PassInput->clear();
     hide();
     // The splash window was closed by start-up already; nothing is left to close here.
     close();
     m_mainWindow.show();
+    emit loggedIn(passPhrase);
 }
 
 void Login::Command2_Click()

@@ -28,6 +28,11 @@ public:
     QPushButton *Command1;
     QPushButton *Command2;
 
+signals:
+    /** The login passed and the main window is shown; the pass phrase typed opens the diary
+     *  when its entries are encrypted. */
+    void loggedIn(const QString &passPhrase);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

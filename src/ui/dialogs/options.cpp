@@ -11,6 +11,7 @@
 #include "state/programstate.h"
 #include "state/settingscatalogue.h"
 #include "store/diarystore.h"
+#include "ui/dialogs/encryptionchange.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -185,8 +186,27 @@ bool Options::saveProtection()
     return saved;
 }
 
+EncryptionChange::Request Options::encryptionRequest() const
+{
+    EncryptionChange::Request request;
+    const bool protectionOn = valueOf(*chkPasswordProtection) == 1;
+    request.encrypt = protectionOn && valueOf(*chkUseEncrypt) == 1;
+    if (protectionOn) {
+        // The pass phrase in force after the save, as saveProtection() will store it.
+        if (!Password->text().isEmpty())
+            request.passPhrase = Password->text();
+        else if (!PassPhraseRule::isDigest(m_state.PassPhrase))
+            request.passPhrase = m_state.PassPhrase;
+        request.storedPassPhrase = m_state.PassPhrase;
+    }
+    return request;
+}
+
 void Options::Command2_Click()
 {
+    // The diary changes first: when that fails nothing is saved and the window stays open.
+    if (!EncryptionChange::apply(m_diary, encryptionRequest(), m_services.prompts, this))
+        return;
     SettingsStore &settings = m_services.settings;
     bool saved = saveProtection();
     m_state.EncryptEntries = toVbBoolean(valueOf(*chkUseEncrypt) == 1);
@@ -207,7 +227,15 @@ void Options::Command2_Click()
             MessageStyle::Exclamation);
         return;
     }
+    if (m_state.EncryptEntries && !m_state.PasswordProtected)
+        m_services.prompts.messageBox(this, encryptionNeedsProtectionText(), MessageStyle::Information);
     close();
+}
+
+QString Options::encryptionNeedsProtectionText()
+{
+    return QStringLiteral("Your entries are encrypted only while Password Protection is on. Turn on Password "
+                          "Protection and choose a password to encrypt them.");
 }
 
 void Options::paintEvent(QPaintEvent *)

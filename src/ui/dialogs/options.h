@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/dialogs/encryptionchange.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -46,6 +48,8 @@ public:
 
     /** The text of the compression label for a count of days. */
     static QString lastCompressText(quint8 days);
+    /** The notice given when "Encrypt Entries" is saved with protection off. */
+    static QString encryptionNeedsProtectionText();
 
 signals:
     /** F1 was pressed in the window. */
@@ -56,6 +60,8 @@ protected:
 
 private:
     bool saveProtection();
+    /** What the boxes ask of the diary's encryption. */
+    EncryptionChange::Request encryptionRequest() const;
 
     ProgramState &m_state;
     Services &m_services;

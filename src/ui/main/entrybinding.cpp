@@ -21,13 +21,29 @@ EntryBinding::~EntryBinding()
     m_store.setPendingEditSource(nullptr);
 }
 
+QString EntryBinding::lockedNotice()
+{
+    return QStringLiteral("This entry is encrypted and the diary is locked; it opens with the diary's password.");
+}
+
+QString EntryBinding::damagedNotice()
+{
+    return QStringLiteral("This entry is damaged and cannot be read; it is kept as it is unless you write over it.");
+}
+
 void EntryBinding::showCurrent()
 {
     const std::optional<DiaryRecord> record = m_store.current();
+    const EntryState state = record ? record->state : EntryState::Readable;
     m_entryDate.setText(record ? record->entryDate : QString());
-    m_entry.setTextRTF(record ? record->entry.toUtf8() : QByteArray());
-    // With no record there is nowhere to keep what would be typed, so nothing can be typed.
-    m_entry.setReadOnly(!record);
+    // An entry that cannot be read shows a notice in its empty box, never its stored form.
+    m_entry.setTextRTF(record && state == EntryState::Readable ? record->entry.toUtf8() : QByteArray());
+    m_entry.setPlaceholderText(state == EntryState::Locked    ? lockedNotice()
+                               : state == EntryState::Damaged ? damagedNotice()
+                                                              : QString());
+    // With no record there is nowhere to keep what would be typed, so nothing can be typed; a
+    // locked diary takes no change.
+    m_entry.setReadOnly(!record || state == EntryState::Locked);
     m_dateChanged = false;
     m_bar.setMovesEnabled(m_store.canMoveBackwards(), m_store.canMoveForwards());
 }

@@ -19,8 +19,13 @@ public:
     EntryBinding(DiaryStore &store, QLabel &entryDate, RichTextBox &entry, DataBar &bar);
     ~EntryBinding() override;
 
-    /** Shows the current record, or empty, read-only controls when none is current. */
+    /** Shows the current record, or empty, read-only controls when none is current. An entry
+     *  that cannot be read shows a notice instead; a locked one is read-only. */
     void showCurrent();
+
+    /** The notices shown for an entry of a locked diary and for a damaged entry. */
+    static QString lockedNotice();
+    static QString damagedNotice();
 
     /** Sets the date label's caption; it becomes the pending value of "Entry Date". */
     void setDateCaption(const QString &caption);

@@ -19,6 +19,7 @@
 #include "store/diarybackup.h"
 #include "platform/prompts.h"
 #include "ui/dialogs/about.h"
+#include "ui/dialogs/encryptionchange.h"
 #include "ui/dialogs/help.h"
 #include "ui/dialogs/options.h"
 #include "ui/main/datelistmodel.h"
@@ -260,11 +261,38 @@ void Main::openDiary()
     m_backup->setParent(this);
     m_backup->start(QThread::LowPriority);
 
+    // Without a login there is no pass phrase yet for an encrypted diary: it is asked for now.
+    if (m_store.isLocked() && !m_state.PasswordProtected) {
+        EncryptionChange::askToUnlock(
+            m_store, QStringLiteral("The entries of this diary are encrypted. Please enter the diary's password:"),
+            m_services.prompts, this);
+        m_binding->showCurrent();
+    }
+
     const QDate today = m_services.clock.today();
     m_state.DaysSinceCompress = DiaryStore::daysSince(m_store.lastCompressed(), today);
     // With "Compress Diary" on, a diary last compacted a week or more ago is compacted now.
     if (m_state.AutoCompress && m_state.DaysSinceCompress >= 7 && m_store.compact(today))
         m_state.DaysSinceCompress = 0;
+}
+
+void Main::unlockDiary(const QString &passPhrase)
+{
+    openDiary();
+    if (!m_store.isOpen())
+        return;
+    if (m_store.isLocked()) {
+        if (!m_store.unlock(passPhrase))
+            EncryptionChange::askToUnlock(m_store,
+                                          QStringLiteral("The password you logged in with does not open this "
+                                                         "diary. Please enter the diary's password:"),
+                                          m_services.prompts, this);
+    } else if (!m_store.isEncrypted() && m_state.EncryptEntries && m_state.PasswordProtected) {
+        // A diary new to this login, e.g. after the data path changed, is encrypted as the
+        // options ask.
+        EncryptionChange::encrypt(m_store, passPhrase, m_services.prompts, this);
+    }
+    m_binding->showCurrent();
 }
 
 void Main::ShowWelcome()
@@ -398,6 +426,11 @@ void Main::mnuNewEntry_Click()
 
 void Main::newEntry()
 {
+    // A locked diary takes no entry, and says so.
+    if (m_store.isLocked()) {
+        reportFailure(DiaryStore::lockedMessage());
+        return;
+    }
     // Every step that fails is skipped, and nothing is reported.
     if (m_store.addNew())
         m_binding->showCurrent();
@@ -482,6 +515,10 @@ void Main::deleteEntry()
 
 void Main::entrydate_DblClick()
 {
+    if (m_store.isLocked()) {
+        reportFailure(DiaryStore::lockedMessage());
+        return;
+    }
     const QString today = m_services.clock.today().toString(QStringLiteral("MM-dd-yyyy"));
     const QString answer = m_services.prompts.inputBox(
         this, QStringLiteral("Please enter the date for this entry"), QStringLiteral("Change Date"),

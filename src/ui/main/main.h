@@ -75,6 +75,11 @@ public:
      *  load is complete. A diary that cannot be opened is reported once. */
     void openDiary();
 
+    /** After a login: opens the diary's encrypted entries with the pass phrase typed there (or,
+     *  when that is not the diary's, with one asked for), and encrypts a plain diary when the
+     *  options say its entries are to be encrypted. */
+    void unlockDiary(const QString &passPhrase);
+
     /** Waits for the daily copy of the diary, if one is being taken. */
     void waitForBackup();
 

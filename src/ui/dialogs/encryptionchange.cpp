@@ -1,0 +1,129 @@
+#include "ui/dialogs/encryptionchange.h"
+
+#include "platform/prompts.h"
+#include "state/passphraserule.h"
+#include "store/diarystore.h"
+
+#include <QProgressDialog>
+
+#include <memory>
+
+namespace EncryptionChange {
+namespace {
+
+// A progress dialog that shows itself once the work takes longer than a moment, so a small
+// diary converts without a flash of it. It blocks every window while it works: nothing may
+// write to the diary in the middle of a conversion.
+class ConversionProgress
+{
+public:
+    ConversionProgress(QWidget *parent, const QString &label)
+        : m_dialog(std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 100, parent))
+    {
+        m_dialog->setWindowTitle(QStringLiteral("Quillo 96"));
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setMinimumDuration(500);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+    }
+
+    DiaryStore::Progress callback()
+    {
+        return [this](qint64 done, qint64 total) {
+            m_dialog->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
+            m_dialog->setValue(static_cast<int>(done));
+            return !m_dialog->wasCanceled();
+        };
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
+bool encrypt(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent)
+{
+    Result result = Result::success();
+    {
+        ConversionProgress progress(parent, QStringLiteral("Encrypting your entries..."));
+        result = diary.encryptEntries(passPhrase, progress.callback());
+    }
+    if (!result)
+        prompts.messageBox(parent, QStringLiteral("Your entries could not be encrypted; the diary is as it was. ") +
+                                       result.error,
+                           MessageStyle::Exclamation);
+    return result.ok;
+}
+
+bool decrypt(DiaryStore &diary, Prompts &prompts, QWidget *parent)
+{
+    Result result = Result::success();
+    {
+        ConversionProgress progress(parent, QStringLiteral("Decrypting your entries..."));
+        result = diary.decryptEntries(progress.callback());
+    }
+    if (!result)
+        prompts.messageBox(parent, QStringLiteral("Your entries could not be decrypted; the diary is as it was. ") +
+                                       result.error,
+                           MessageStyle::Exclamation);
+    return result.ok;
+}
+
+bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget *parent)
+{
+    // Without an open diary there is nothing to convert; the next start brings the diary in line.
+    if (!diary || !diary->isOpen())
+        return true;
+    if (diary->isLocked()) {
+        if (!request.encrypt || request.passPhrase)
+            prompts.messageBox(parent,
+                               QStringLiteral("The diary is locked, so its entries stay encrypted under the "
+                                              "password they were encrypted with."),
+                               MessageStyle::Exclamation);
+        return true;
+    }
+    if (!request.encrypt)
+        return !diary->isEncrypted() || decrypt(*diary, prompts, parent);
+    if (diary->isEncrypted()) {
+        // The key follows a pass phrase typed here; the entries stay as they are.
+        if (!request.passPhrase)
+            return true;
+        const Result changed = diary->changePassPhrase(*request.passPhrase);
+        if (!changed)
+            prompts.messageBox(parent,
+                               QStringLiteral("The diary's password could not be changed; the diary is as it "
+                                              "was. ") + changed.error,
+                               MessageStyle::Exclamation);
+        return changed.ok;
+    }
+    std::optional<QString> passPhrase = request.passPhrase;
+    if (!passPhrase) {
+        passPhrase = prompts.passwordBox(parent, QStringLiteral("Please enter your password to encrypt your entries."),
+                                         QStringLiteral("Encrypt Entries"));
+        if (!passPhrase)
+            return false;
+        if (!PassPhraseRule::test(*passPhrase, request.storedPassPhrase)) {
+            prompts.messageBox(parent, QStringLiteral("That password is not yours, so no entry was encrypted."),
+                               MessageStyle::Exclamation);
+            return false;
+        }
+    }
+    return encrypt(*diary, *passPhrase, prompts, parent);
+}
+
+bool askToUnlock(DiaryStore &diary, const QString &prompt, Prompts &prompts, QWidget *parent)
+{
+    while (diary.isLocked()) {
+        const std::optional<QString> passPhrase =
+            prompts.passwordBox(parent, prompt, QStringLiteral("Locked Diary"));
+        if (!passPhrase)
+            return false;
+        const Result unlocked = diary.unlock(*passPhrase);
+        if (!unlocked)
+            prompts.messageBox(parent, unlocked.error, MessageStyle::Exclamation);
+    }
+    return true;
+}
+
+} // namespace EncryptionChange

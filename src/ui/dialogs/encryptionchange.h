@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class DiaryStore;
+class Prompts;
+class QWidget;
+
+/** Changes to the encryption of the open diary, carried out with the person: a progress
+ *  dialog while the entries are converted (Cancel leaves them as they were), a question for
+ *  the password where it is needed, and a message for every failure. */
+namespace EncryptionChange {
+
+/** Encrypts every entry under the pass phrase. Whether the entries are encrypted now. */
+bool encrypt(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent);
+
+/** Decrypts every entry of the unlocked diary. Whether the entries are plain now. */
+bool decrypt(DiaryStore &diary, Prompts &prompts, QWidget *parent);
+
+/** What a save of the options asks of the diary's encryption. */
+struct Request
+{
+    /** Entries are to be encrypted: "Encrypt Entries" and "Password Protection" are both on. */
+    bool encrypt = false;
+    /** The pass phrase in force after the save, when it is known in the clear: typed in the
+     *  window, or left in the clear by an earlier release. */
+    std::optional<QString> passPhrase;
+    /** The stored pass phrase (its digest), to check a pass phrase asked for. */
+    QString storedPassPhrase;
+};
+
+/** Brings the open diary in line with the request: encrypts or decrypts its entries, or wraps
+ *  its key under the new pass phrase. Whether the options may be saved: false when the diary
+ *  could not be changed, which has been told and left the diary as it was. */
+bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget *parent);
+
+/** Asks for the pass phrase of a locked diary until one opens it or the person cancels.
+ *  Whether the diary is unlocked. */
+bool askToUnlock(DiaryStore &diary, const QString &prompt, Prompts &prompts, QWidget *parent);
+
+} // namespace EncryptionChange
