@@ -72,6 +72,7 @@ void Splash::Form_Load()
         return;
     }
     mainWindow->show();
+    mainWindow->askForDiaryPassword();
 }
 
 Login *Splash::loginWindow() const

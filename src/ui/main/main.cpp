@@ -261,14 +261,6 @@ void Main::openDiary()
     m_backup->setParent(this);
     m_backup->start(QThread::LowPriority);
 
-    // Without a login there is no pass phrase yet for an encrypted diary: it is asked for now.
-    if (m_store.isLocked() && !m_state.PasswordProtected) {
-        EncryptionChange::askToUnlock(
-            m_store, QStringLiteral("The entries of this diary are encrypted. Please enter the diary's password:"),
-            m_services.prompts, this);
-        m_binding->showCurrent();
-    }
-
     const QDate today = m_services.clock.today();
     m_state.DaysSinceCompress = DiaryStore::daysSince(m_store.lastCompressed(), today);
     // With "Compress Diary" on, a diary last compacted a week or more ago is compacted now.
@@ -292,6 +284,17 @@ void Main::unlockDiary(const QString &passPhrase)
         // options ask.
         EncryptionChange::encrypt(m_store, passPhrase, m_services.prompts, this);
     }
+    m_binding->showCurrent();
+}
+
+void Main::askForDiaryPassword()
+{
+    openDiary();
+    if (!m_store.isLocked())
+        return;
+    EncryptionChange::askToUnlock(
+        m_store, QStringLiteral("The entries of this diary are encrypted. Please enter the diary's password:"),
+        m_services.prompts, this);
     m_binding->showCurrent();
 }
 

@@ -79,6 +79,8 @@ public:
      *  when that is not the diary's, with one asked for), and encrypts a plain diary when the
      *  options say its entries are to be encrypted. */
     void unlockDiary(const QString &passPhrase);
+    /** Without a login: asks for the password of a diary whose entries are encrypted. */
+    void askForDiaryPassword();
 
     /** Waits for the daily copy of the diary, if one is being taken. */
     void waitForBackup();

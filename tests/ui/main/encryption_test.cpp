@@ -1,0 +1,379 @@
+#include "app/splash.h"
+#include "platform/richtextbox.h"
+#include "platform/transparentlabel.h"
+#include "state/passphraserule.h"
+#include "state/programstate.h"
+#include "store/diarystore.h"
+#include "support/rawdiary.h"
+#include "support/testservices.h"
+#include "ui/dialogs/login.h"
+#include "ui/dialogs/options.h"
+#include "ui/main/entrybinding.h"
+#include "ui/main/main.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString Ann = QStringLiteral("Ann");
+
+// One run of the program over the settings and diary that the runs share: start-up, and a
+// login when protection is on.
+struct Run
+{
+    explicit Run(TestServices &doubles)
+    {
+        auto *splash = new Splash(
+            state, doubles.services,
+            [this, &doubles] {
+                main = std::make_unique<Main>(state, doubles.services);
+                return main.get();
+            },
+            // Start-up waits with the events running, so the diary opens before the login.
+            [](double) { QCoreApplication::processEvents(); });
+        splash->Form_Load();
+        login = splash->loginWindow();
+    }
+
+    void logIn(const QString &passPhrase)
+    {
+        QVERIFY(login);
+        login->Userinput->setText(Ann);
+        login->PassInput->setText(passPhrase);
+        login->Command1_Click();
+        QVERIFY(main->isVisible());
+    }
+
+    bool optionsOpen() const { return main->optionsWindow() && main->optionsWindow()->isVisible(); }
+
+    Options &options()
+    {
+        main->mnuOptions_Click();
+        return *main->optionsWindow();
+    }
+
+    // Saves the options with the boxes set so; a null password leaves the box empty.
+    void saveOptions(bool protection, bool encrypt, const QString &passPhrase = QString())
+    {
+        Options &window = options();
+        window.chkPasswordProtection->setChecked(protection);
+        window.chkPasswordProtection_Click();
+        window.UserName->setText(Ann);
+        window.Password->setText(passPhrase);
+        window.chkUseEncrypt->setChecked(encrypt);
+        window.Command2_Click();
+    }
+
+    void addEntry(const QString &date, const QString &text)
+    {
+        main->Command1_Click();
+        main->binding().setDateCaption(date);
+        main->Entry->setPlainText(text);
+        main->Command3_Click();
+    }
+
+    // The texts of every entry as the entry view shows them, in the diary's order.
+    QStringList shownEntries()
+    {
+        QStringList texts;
+        main->mnuOpenEntry_Click();
+        DiaryStore &diary = main->diary();
+        if (!diary.moveFirst())
+            return texts;
+        do {
+            main->binding().showCurrent();
+            texts << main->Entry->toPlainText();
+        } while (diary.moveNext() && diary.hasCurrent());
+        return texts;
+    }
+
+    ProgramState state;
+    std::unique_ptr<Main> main;
+    QPointer<Login> login;
+};
+
+struct Fixture
+{
+    Fixture()
+    {
+        doubles.settings.set(QStringLiteral("General"), QStringLiteral("Session"), QStringLiteral("yes"));
+        doubles.settings.set(QStringLiteral("General"), QStringLiteral("DataPath"), path());
+    }
+
+    QString path() const { return directory.filePath(QStringLiteral("diary.mdb")); }
+
+    QStringList stored() const
+    {
+        QStringList entries;
+        for (const QStringList &row : RawDiary::sql(path(), QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\" ORDER BY rowid")))
+            entries << row[0];
+        return entries;
+    }
+
+    bool allSealed() const
+    {
+        const QStringList entries = stored();
+        return !entries.isEmpty() &&
+               std::all_of(entries.begin(), entries.end(), [](const QString &e) { return e.startsWith(QLatin1String("QENC1:")); });
+    }
+
+    // A diary whose two entries are encrypted under the pass phrase.
+    void makeEncryptedDiary(const QString &passPhrase)
+    {
+        DiaryStore diary;
+        QVERIFY(diary.open(path()));
+        for (const QString &text : {QStringLiteral("{\\rtf1 first}"), QStringLiteral("{\\rtf1 second}")}) {
+            QVERIFY(diary.addNew());
+            QVERIFY(diary.updateRecord(PendingEdit{QStringLiteral("01-01-2026"), text}));
+        }
+        QVERIFY(diary.encryptEntries(passPhrase));
+    }
+
+    // Protection on with this pass phrase, as an earlier Options save leaves it.
+    void protectWith(const QString &passPhrase, bool encrypt)
+    {
+        doubles.settings.set(QStringLiteral("General"), QStringLiteral("Security"), QStringLiteral("0x01A"));
+        doubles.settings.set(QStringLiteral("Security"), QStringLiteral("PassPhrase"), PassPhraseRule::make(passPhrase));
+        doubles.settings.set(QStringLiteral("Security"), QStringLiteral("UserName"), Ann);
+        doubles.settings.set(QStringLiteral("General"), QStringLiteral("Encrypt"),
+                             encrypt ? QStringLiteral("True") : QStringLiteral("False"));
+    }
+
+    QTemporaryDir directory;
+    TestServices doubles;
+};
+
+} // namespace
+
+class EncryptionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void onNewPassPhraseAndOffAcrossRestarts();
+    void encryptWithoutProtectionIsToldAndEncryptsNothing();
+    void storedPassPhraseIsAskedForToEncrypt();
+    void wrongDiaryPassPhraseLeavesTheDiaryLocked();
+    void diaryPassPhraseAskedAfterLoginOpensIt();
+    void unprotectedEncryptedDiaryAsksAtOpen();
+    void newDiaryIsEncryptedAtLoginWhenAsked();
+    void damagedEntryShowsNoticeAndIsKeptUntilWrittenOver();
+    void failedDecryptionKeepsTheOptionsUnsaved();
+};
+
+void EncryptionTest::onNewPassPhraseAndOffAcrossRestarts()
+{
+    Fixture f;
+    {
+        Run run(f.doubles);
+        run.addEntry(QStringLiteral("01-01-2026"), QStringLiteral("Marigold by the lighthouse"));
+        run.addEntry(QStringLiteral("02-01-2026"), QStringLiteral("quarry"));
+        run.saveOptions(true, true, QStringLiteral("Blue Sky"));
+        QVERIFY(!run.optionsOpen());
+        QVERIFY(run.main->diary().isEncrypted());
+        QVERIFY(f.allSealed());
+        // Entries written afterwards are encrypted as well.
+        run.addEntry(QStringLiteral("03-01-2026"), QStringLiteral("pomegranate"));
+        QVERIFY(f.allSealed());
+    }
+    const QStringList texts = {QStringLiteral("Marigold by the lighthouse"), QStringLiteral("quarry"),
+                               QStringLiteral("pomegranate")};
+    {
+        Run run(f.doubles);
+        run.logIn(QStringLiteral("Blue Sky"));
+        QVERIFY(!run.main->diary().isLocked());
+        QCOMPARE(run.shownEntries(), texts);
+        run.saveOptions(true, true, QStringLiteral("Red Sky"));
+        QVERIFY(f.allSealed());
+    }
+    {
+        Run run(f.doubles);
+        run.logIn(QStringLiteral("Red Sky"));
+        QVERIFY(!run.main->diary().isLocked());
+        QCOMPARE(run.shownEntries(), texts);
+        // Unticking the box with protection still on decrypts every entry.
+        run.saveOptions(true, false);
+        QVERIFY(!run.main->diary().isEncrypted());
+    }
+    QCOMPARE(f.stored().size(), 3);
+    QVERIFY(f.stored().at(0).contains(QLatin1String("Marigold by the lighthouse")));
+    {
+        Run run(f.doubles);
+        run.logIn(QStringLiteral("Red Sky"));
+        QCOMPARE(run.shownEntries(), texts);
+        QVERIFY(f.doubles.prompts.passwordPrompts.isEmpty());
+        QVERIFY(f.doubles.prompts.messages.isEmpty());
+    }
+}
+
+void EncryptionTest::encryptWithoutProtectionIsToldAndEncryptsNothing()
+{
+    Fixture f;
+    Run run(f.doubles);
+    run.addEntry(QStringLiteral("01-01-2026"), QStringLiteral("words"));
+    run.saveOptions(false, true);
+    QCOMPARE(f.doubles.settings.value(QStringLiteral("General"), QStringLiteral("Encrypt")), QStringLiteral("True"));
+    QCOMPARE(f.doubles.prompts.messages.size(), 1);
+    QCOMPARE(f.doubles.prompts.messages[0].prompt, Options::encryptionNeedsProtectionText());
+    QCOMPARE(f.doubles.prompts.messages[0].style, MessageStyle::Information);
+    QVERIFY(!run.main->diary().isEncrypted());
+    QVERIFY(!f.allSealed());
+}
+
+void EncryptionTest::storedPassPhraseIsAskedForToEncrypt()
+{
+    Fixture f;
+    f.protectWith(QStringLiteral("Blue Sky"), false);
+    Run run(f.doubles);
+    run.logIn(QStringLiteral("Blue Sky"));
+    run.addEntry(QStringLiteral("01-01-2026"), QStringLiteral("words"));
+    // The password box is left empty, so only its digest is at hand: the password is asked for.
+    f.doubles.prompts.passwordAnswers = {QStringLiteral("blue sky")};
+    run.saveOptions(true, true);
+    QCOMPARE(f.doubles.prompts.passwordPrompts.size(), 1);
+    QVERIFY(run.optionsOpen());
+    QVERIFY(!run.main->diary().isEncrypted());
+    QCOMPARE(f.doubles.settings.value(QStringLiteral("General"), QStringLiteral("Encrypt")), QStringLiteral("False"));
+    // Cancel keeps the window open too.
+    run.main->optionsWindow()->Command2_Click();
+    QVERIFY(run.optionsOpen());
+    QVERIFY(!run.main->diary().isEncrypted());
+
+    f.doubles.prompts.passwordAnswers = {QStringLiteral("Blue Sky")};
+    run.main->optionsWindow()->Command2_Click();
+    QVERIFY(!run.optionsOpen());
+    QVERIFY(run.main->diary().isEncrypted());
+    QVERIFY(f.allSealed());
+    QCOMPARE(f.doubles.settings.value(QStringLiteral("General"), QStringLiteral("Encrypt")), QStringLiteral("True"));
+}
+
+void EncryptionTest::wrongDiaryPassPhraseLeavesTheDiaryLocked()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Old Diary"));
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    const QStringList before = f.stored();
+    Run run(f.doubles);
+    // The login's pass phrase is not the diary's; a wrong answer, then Cancel.
+    f.doubles.prompts.passwordAnswers = {QStringLiteral("Old diary")};
+    run.logIn(QStringLiteral("Blue Sky"));
+    QCOMPARE(f.doubles.prompts.passwordPrompts.size(), 2);
+    QCOMPARE(f.doubles.prompts.messages.size(), 1);
+    QVERIFY(run.main->diary().isLocked());
+
+    run.main->Label40_Click(2);
+    QCOMPARE(run.main->Entry->toPlainText(), QString());
+    QCOMPARE(run.main->Entry->placeholderText(), EntryBinding::lockedNotice());
+    QVERIFY(run.main->Entry->isReadOnly());
+    QCOMPARE(run.main->entrydate->text(), QStringLiteral("01-01-2026"));
+    f.doubles.prompts.messages.clear();
+    run.main->Command3_Click();
+    run.main->Command1_Click();
+    run.main->Command2_Click();
+    run.main->entrydate_DblClick();
+    QCOMPARE(f.doubles.prompts.messages.size(), 4);
+    for (const auto &message : std::as_const(f.doubles.prompts.messages))
+        QCOMPARE(message.prompt, DiaryStore::lockedMessage());
+    // The options change nothing in it either.
+    run.saveOptions(false, false);
+    QVERIFY(run.main->diary().isLocked());
+    QCOMPARE(f.stored(), before);
+}
+
+void EncryptionTest::diaryPassPhraseAskedAfterLoginOpensIt()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Old Diary"));
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    Run run(f.doubles);
+    f.doubles.prompts.passwordAnswers = {QStringLiteral("Old Diary")};
+    run.logIn(QStringLiteral("Blue Sky"));
+    QVERIFY(!run.main->diary().isLocked());
+    QCOMPARE(run.shownEntries(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QVERIFY(!run.main->Entry->isReadOnly());
+}
+
+void EncryptionTest::unprotectedEncryptedDiaryAsksAtOpen()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Old Diary"));
+    f.doubles.prompts.passwordAnswers = {QStringLiteral("Old Diary")};
+    Run run(f.doubles);
+    QVERIFY(!run.login);
+    QCOMPARE(f.doubles.prompts.passwordPrompts.size(), 1);
+    QVERIFY(!run.main->diary().isLocked());
+    QCOMPARE(run.shownEntries(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+void EncryptionTest::newDiaryIsEncryptedAtLoginWhenAsked()
+{
+    Fixture f;
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    {
+        Run run(f.doubles);
+        run.logIn(QStringLiteral("Blue Sky"));
+        QVERIFY(run.main->diary().isEncrypted());
+        run.addEntry(QStringLiteral("01-01-2026"), QStringLiteral("words"));
+    }
+    QVERIFY(f.allSealed());
+    Run run(f.doubles);
+    run.logIn(QStringLiteral("Blue Sky"));
+    QCOMPARE(run.shownEntries(), QStringList{QStringLiteral("words")});
+    QVERIFY(f.doubles.prompts.messages.isEmpty());
+}
+
+void EncryptionTest::damagedEntryShowsNoticeAndIsKeptUntilWrittenOver()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Blue Sky"));
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    // The second entry's text is the first's, moved: it does not open for its own record.
+    RawDiary::sql(f.path(), QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = "
+                                           "(SELECT \"Entry\" FROM \"Date Sort\" WHERE rowid = 1) WHERE rowid = 2"));
+    const QString damaged = f.stored().at(1);
+    Run run(f.doubles);
+    run.logIn(QStringLiteral("Blue Sky"));
+    run.main->Label40_Click(2);
+    QCOMPARE(run.main->Entry->toPlainText(), QStringLiteral("first"));
+    QCOMPARE(run.main->Entry->placeholderText(), QString());
+    QVERIFY(run.main->diary().moveNext());
+    run.main->binding().showCurrent();
+    QCOMPARE(run.main->Entry->toPlainText(), QString());
+    QCOMPARE(run.main->Entry->placeholderText(), EntryBinding::damagedNotice());
+    QVERIFY(!run.main->Entry->isReadOnly());
+    // Saved unedited, and with a new date, it stays as it is stored.
+    run.main->Command3_Click();
+    run.main->binding().setDateCaption(QStringLiteral("02-02-2026"));
+    run.main->Command3_Click();
+    QCOMPARE(f.stored().at(1), damaged);
+    // Written over, it is replaced.
+    QTest::keyClicks(run.main->Entry, QStringLiteral("written anew"));
+    run.main->Command3_Click();
+    QVERIFY(f.stored().at(1) != damaged);
+    QCOMPARE(run.shownEntries(), (QStringList{QStringLiteral("first"), QStringLiteral("written anew")}));
+    QVERIFY(f.doubles.prompts.messages.isEmpty());
+}
+
+void EncryptionTest::failedDecryptionKeepsTheOptionsUnsaved()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Blue Sky"));
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    RawDiary::sql(f.path(), QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'QENC1:AAAA' WHERE rowid = 2"));
+    const QStringList before = f.stored();
+    Run run(f.doubles);
+    run.logIn(QStringLiteral("Blue Sky"));
+    run.saveOptions(true, false);
+    QCOMPARE(f.doubles.prompts.messages.size(), 1);
+    QVERIFY(f.doubles.prompts.messages[0].prompt.contains(QLatin1String("could not be decrypted")));
+    QVERIFY(run.optionsOpen());
+    QCOMPARE(f.doubles.settings.value(QStringLiteral("General"), QStringLiteral("Encrypt")), QStringLiteral("True"));
+    QCOMPARE(f.stored(), before);
+    QVERIFY(run.main->diary().isEncrypted());
+}
+
+QTEST_MAIN(EncryptionTest)
+#include "encryption_test.moc"
