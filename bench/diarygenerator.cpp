@@ -4,6 +4,7 @@
 #include "store/sortkey.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -68,3 +69,21 @@ QString diary(int entries)
     return path;
 }
 
+
+QString benchPassPhrase()
+{
+    return QStringLiteral("a pass phrase for the benchmarks");
+}
+
+QString diaryCopy(int entries, bool encrypted)
+{
+    static int copies = 0;
+    const QString path = folder().filePath(QStringLiteral("copy-%1-%2.mdb").arg(entries).arg(++copies));
+    QFile::copy(diary(entries), path);
+    if (encrypted) {
+        DiaryStore store;
+        store.open(path);
+        store.encryptEntries(benchPassPhrase());
+    }
+    return path;
+}

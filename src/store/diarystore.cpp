@@ -52,13 +52,16 @@ struct DiaryStore::Private
     int positionBeforeNew = -1;
     bool onRecordBeforeNew = false;
     DiaryRecord record;
-    // The current record's entry as it is stored: sealed when the diary is encrypted.
-    QString storedEntry;
+    // The current record's entry as it is stored, in UTF-8: sealed when the diary is encrypted.
+    QByteArray storedEntry;
     qint64 lastModified = 0;
     // An encrypted diary holds its wrapped key; the key itself is here once it is unlocked.
     bool encrypted = false;
     QByteArray wrappedKey;
     std::unique_ptr<EntryCrypto> crypto;
+
+    // The statement that reads one record, prepared once: moves read through it.
+    sqlite3_stmt *readRecord = nullptr;
 
     QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
 
@@ -79,6 +82,8 @@ DiaryStore::DiaryStore() : d(std::make_unique<Private>())
 
 DiaryStore::~DiaryStore()
 {
+    // A statement left open would keep the connection from closing.
+    sqlite3_finalize(d->readRecord);
     if (QSqlDatabase::contains(d->connection)) {
         {
             QSqlDatabase database = d->database();
@@ -290,32 +295,59 @@ Result DiaryStore::moveTo(int position)
         d->storedEntry.clear();
         return Result::success();
     }
-    QSqlQuery query(d->database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE rowid = ?"));
-    query.addBindValue(d->ids[position]);
-    if (!query.exec())
-        return Result::failure(describe(query.lastError()));
-    if (!query.next())
-        return Result::failure(QStringLiteral("The entry was deleted by another program."));
-    const qint64 id = d->ids[position];
-    d->storedEntry = query.value(1).toString();
-    d->record = DiaryRecord{id, query.value(0).toString(), d->storedEntry};
-    if (EntryCrypto::isSealed(d->storedEntry)) {
+    const Result read = readRecord(d->ids[position]);
+    if (!read)
+        return read;
+    d->position = position;
+    d->onRecord = true;
+    d->newRecord = false;
+    return Result::success();
+}
+
+Result DiaryStore::readRecord(qint64 id)
+{
+    // Read straight from SQLite as UTF-8, through a statement prepared once: a move costs
+    // little more than the read itself, and a sealed entry is opened from its stored bytes.
+    sqlite3 *connection = d->handle();
+    if (!connection)
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read.").arg(m_path));
+    if (!d->readRecord &&
+        sqlite3_prepare_v3(connection, "SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE rowid = ?", -1,
+                           SQLITE_PREPARE_PERSISTENT, &d->readRecord, nullptr) != SQLITE_OK)
+        return Result::failure(QString::fromUtf8(sqlite3_errmsg(connection)));
+    sqlite3_stmt *statement = d->readRecord;
+    sqlite3_bind_int64(statement, 1, id);
+    const int status = sqlite3_step(statement);
+    if (status != SQLITE_ROW) {
+        const QString error = status == SQLITE_DONE ? QStringLiteral("The entry was deleted by another program.")
+                                                    : QString::fromUtf8(sqlite3_errmsg(connection));
+        sqlite3_reset(statement);
+        return Result::failure(error);
+    }
+    const auto *date = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+    const QString entryDate = QString::fromUtf8(date, sqlite3_column_bytes(statement, 0));
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
+    const QByteArrayView stored(text, sqlite3_column_bytes(statement, 1));
+    d->storedEntry = stored.toByteArray();
+    d->record = DiaryRecord{id, entryDate, QString()};
+    if (!EntryCrypto::isSealed(stored)) {
+        d->record.entry = QString::fromUtf8(stored);
+    } else {
         // A sealed text without the diary's key cannot be read: locked while the diary is, and
         // damaged for good when the diary holds no key at all.
         if (d->crypto) {
-            if (std::optional<QString> plain = d->crypto->open(d->storedEntry, id))
-                d->record.entry = std::move(*plain);
+            if (const std::optional<QByteArray> plain = d->crypto->openUtf8(stored, id))
+                d->record.entry = QString::fromUtf8(*plain);
             else
                 d->record.state = EntryState::Damaged;
         } else {
             d->record.state = d->encrypted ? EntryState::Locked : EntryState::Damaged;
         }
+        if (d->record.state != EntryState::Readable)
+            d->record.entry = QString::fromUtf8(stored);
     }
-    d->position = position;
-    d->onRecord = true;
-    d->newRecord = false;
+    // Reset, so that no read stays open between moves.
+    sqlite3_reset(statement);
     return Result::success();
 }
 
@@ -439,7 +471,7 @@ std::optional<QString> DiaryStore::storedForm(const QString &entry, qint64 id) c
     // A text as it was read is kept as it is stored, byte for byte: an entry that could not be
     // read stays as it was, and an unchanged one is not sealed anew.
     if (!d->newRecord && entry == d->record.entry)
-        return text(d->storedEntry);
+        return text(QString::fromUtf8(d->storedEntry));
     if (d->crypto)
         return d->crypto->seal(entry, id);
     if (d->encrypted)
@@ -504,7 +536,7 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     }
     const EntryState state = keptAsStored ? d->record.state : EntryState::Readable;
     d->record = DiaryRecord{id, values.entryDate, values.entry, state};
-    d->storedEntry = *stored;
+    d->storedEntry = stored->toUtf8();
     d->lastModified = id;
     return Result::success();
 }

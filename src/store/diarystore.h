@@ -179,6 +179,8 @@ private:
     Result openExisting(const QString &path);
     Result loadRecordset();
     Result readEncryption();
+    /** Reads the record with that id into the current record. */
+    Result readRecord(qint64 id);
     /** Reads the current record again, e.g. after its stored form changed. */
     void rereadCurrent();
     /** The text to store for the entry of the current record, which has that id. */

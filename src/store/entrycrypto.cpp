@@ -1,5 +1,7 @@
 #include "store/entrycrypto.h"
 
+#include "text/base64.h"
+
 #include <QtEndian>
 
 #include <sodium.h>
@@ -170,11 +172,10 @@ std::optional<QByteArray> EntryCrypto::openUtf8(QByteArrayView sealed, qint64 re
 {
     if (!isSealed(sealed))
         return std::nullopt;
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        sealed.sliced(markerBytes().size()).toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < NonceBytes + TagBytes)
+    const std::optional<QByteArray> decoded = Base64::decodeStrict(sealed.sliced(markerBytes().size()));
+    if (!decoded || decoded->size() < NonceBytes + TagBytes)
         return std::nullopt;
-    const QByteArray &bytes = decoded.decoded;
+    const QByteArray &bytes = *decoded;
     const auto *nonce = reinterpret_cast<const unsigned char *>(bytes.constData());
     const QByteArray data = associatedData(recordId);
     QByteArray plain(bytes.size() - NonceBytes - TagBytes, Qt::Uninitialized);

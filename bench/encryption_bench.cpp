@@ -1,0 +1,137 @@
+// Encrypted diaries beside plain ones of 100,000 entries of about 2 KB of RTF each: the
+// conversion of every entry there and back, and opening and stepping, where the encrypted
+// diary's cost is to stay within 1.2 times the plain one's. The one Argon2id derivation of an
+// unlock (as at login) is measured on its own.
+//   build/bench/encryption_bench --benchmark_counters_tabular=true
+#include "diarygenerator.h"
+#include "store/diarystore.h"
+
+#include <QFile>
+
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int Entries = 100000;
+
+// Arg 0: plain, 1: encrypted, 2: encrypted and locked (the larger sealed rows read, none opened).
+bool encrypted(const benchmark::State &state)
+{
+    return state.range(0) != 0;
+}
+
+const QString &copyOf(bool encrypted)
+{
+    static const QString plain = diaryCopy(Entries, false);
+    static const QString sealed = diaryCopy(Entries, true);
+    return encrypted ? sealed : plain;
+}
+
+void BM_EncryptEveryEntry(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = diaryCopy(Entries, false);
+        {
+            DiaryStore store;
+            store.open(path);
+            state.ResumeTiming();
+            if (!store.encryptEntries(benchPassPhrase()))
+                state.SkipWithError("encryption failed");
+            state.PauseTiming();
+        }
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Entries);
+}
+
+void BM_DecryptEveryEntry(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = diaryCopy(Entries, true);
+        {
+            DiaryStore store;
+            store.open(path);
+            store.unlock(benchPassPhrase());
+            state.ResumeTiming();
+            if (!store.decryptEntries())
+                state.SkipWithError("decryption failed");
+            state.PauseTiming();
+        }
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * Entries);
+}
+
+// Opening to the first record shown: for the encrypted diary the unlock's derivation is left
+// out, the opening of the first entry under the key is not.
+void BM_OpenToFirstEntry(benchmark::State &state)
+{
+    const QString &path = copyOf(encrypted(state));
+    for (auto _ : state) {
+        DiaryStore store;
+        store.open(path);
+        if (encrypted(state)) {
+            state.PauseTiming();
+            store.unlock(benchPassPhrase());
+            state.ResumeTiming();
+        }
+        if (store.current()->state != EntryState::Readable)
+            state.SkipWithError("the first entry is not readable");
+        benchmark::DoNotOptimize(store.current()->entry.size());
+    }
+}
+
+void BM_Unlock(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto store = std::make_unique<DiaryStore>();
+        store->open(copyOf(true));
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(store->unlock(benchPassPhrase()).ok);
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StepThrough(benchmark::State &state)
+{
+    DiaryStore store;
+    store.open(copyOf(encrypted(state)));
+    if (state.range(0) != 2)
+        store.unlock(benchPassPhrase());
+    for (auto _ : state) {
+        if (!store.moveNext() || !store.hasCurrent())
+            store.moveFirst();
+        benchmark::DoNotOptimize(store.current()->entry.size());
+    }
+}
+
+void BM_SaveEntry(benchmark::State &state)
+{
+    DiaryStore store;
+    store.open(copyOf(encrypted(state)));
+    store.unlock(benchPassPhrase());
+    const DiaryRecord record = *store.current();
+    int round = 0;
+    for (auto _ : state)
+        store.updateRecord(PendingEdit{record.entryDate, record.entry + QString::number(round++ % 2)});
+}
+
+} // namespace
+
+BENCHMARK(BM_EncryptEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DecryptEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_OpenToFirstEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StepThrough)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
