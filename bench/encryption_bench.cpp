@@ -68,8 +68,8 @@ void BM_DecryptEveryEntry(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * Entries);
 }
 
-// Opening to the first record shown: for the encrypted diary the unlock's derivation is left
-// out, the opening of the first entry under the key is not.
+// Opening to the first record: for the encrypted diary the unlock is left out (its derivation,
+// measured on its own, and the opening of the one first entry, a step's worth).
 void BM_OpenToFirstEntry(benchmark::State &state)
 {
     const QString &path = copyOf(encrypted(state));
