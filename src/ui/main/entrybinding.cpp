@@ -23,7 +23,7 @@ EntryBinding::~EntryBinding()
 
 QString EntryBinding::lockedNotice()
 {
-    return QStringLiteral("This entry is encrypted and the diary is locked; it opens with the diary's password.");
+    return QStringLiteral("This entry is encrypted and the diary is locked: start again and give the diary's password.");
 }
 
 QString EntryBinding::damagedNotice()
