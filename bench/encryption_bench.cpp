@@ -1,12 +1,19 @@
 // Encrypted diaries beside plain ones of 100,000 entries of about 2 KB of RTF each: the
-// conversion of every entry there and back, and opening and stepping, where the encrypted
-// diary's cost is to stay within 1.2 times the plain one's. The one Argon2id derivation of an
+// conversion of every entry there and back, and opening and stepping, in the store alone and
+// as the entry view shows the entries, where the encrypted diary's cost is to stay within
+// 1.2 times the plain one's. The one Argon2id derivation of an
 // unlock (as at login) is measured on its own.
 //   build/bench/encryption_bench --benchmark_counters_tabular=true
 #include "diarygenerator.h"
+#include "platform/databar.h"
+#include "platform/richtextbox.h"
 #include "store/diarystore.h"
+#include "ui/main/entrybinding.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QToolButton>
 
 #include <memory>
 
@@ -114,6 +121,25 @@ void BM_StepThrough(benchmark::State &state)
     }
 }
 
+// A step as the person sees it: the data bar's next button, the record read (and opened), and
+// the entry shown in the rich-text box.
+void BM_StepInEntryView(benchmark::State &state)
+{
+    DiaryStore store;
+    store.open(copyOf(encrypted(state)));
+    store.unlock(benchPassPhrase());
+    QLabel date;
+    RichTextBox box;
+    DataBar bar;
+    EntryBinding binding(store, date, box, bar);
+    for (auto _ : state) {
+        if (!store.canMoveForwards())
+            store.moveFirst();
+        bar.nextButton()->click();
+        benchmark::DoNotOptimize(box.document()->characterCount());
+    }
+}
+
 void BM_SaveEntry(benchmark::State &state)
 {
     DiaryStore store;
@@ -132,6 +158,15 @@ BENCHMARK(BM_DecryptEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenToFirstEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StepThrough)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StepInEntryView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -41,10 +41,12 @@ struct DerivedKey
 bool derive(DerivedKey &key, const QString &passPhrase, const unsigned char *salt,
             unsigned long long operations, size_t memory)
 {
-    const QByteArray secret = passPhrase.toUtf8();
+    QByteArray secret = passPhrase.toUtf8();
     const bool derived = key.bytes &&
                          crypto_pwhash(key.bytes, KeyBytes, secret.constData(), static_cast<unsigned long long>(secret.size()),
                                        salt, operations, memory, crypto_pwhash_ALG_ARGON2ID13) == 0;
+    // The copy of the pass phrase made here does not outlive its use.
+    sodium_memzero(secret.data(), static_cast<size_t>(secret.size()));
     return derived;
 }
 
