@@ -23,9 +23,9 @@ quillo_build build-sanitize -DQUILLO_SANITIZE=ON -DQUILLO_BUILD_BENCHMARKS=OFF
 echo "== Fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLO_FUZZ=ON \
     -DQUILLO_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --parallel --target rtfreader_fuzz digitcode_fuzz
+cmake --build build-fuzz --parallel --target rtfreader_fuzz digitcode_fuzz sealedentry_fuzz
 seconds=${QUILLO_FUZZ_SECONDS:-60}
-for target in rtfreader digitcode; do
+for target in rtfreader digitcode sealedentry; do
     work=$(mktemp -d)
     cp tests/fuzz/corpus/$target/* "$work"/
     # A crash writes its input beside the run and fails it; add that input to the corpus with
