@@ -36,17 +36,22 @@ const QString &copyOf(bool encrypted)
     return encrypted ? sealed : plain;
 }
 
-void BM_EncryptEveryEntry(benchmark::State &state)
+// Converts every entry of a fresh copy of the diary, plain or encrypted, the other way; only the
+// conversion is timed.
+void convertEveryEntry(benchmark::State &state, bool fromEncrypted)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = diaryCopy(Entries, false);
+        const QString path = diaryCopy(Entries, fromEncrypted);
         {
             DiaryStore store;
             store.open(path);
+            store.unlock(benchPassPhrase());
             state.ResumeTiming();
-            if (!store.encryptEntries(benchPassPhrase()))
-                state.SkipWithError("encryption failed");
+            const Result converted =
+                fromEncrypted ? store.decryptEntries() : store.encryptEntries(benchPassPhrase());
+            if (!converted)
+                state.SkipWithError("the conversion failed");
             state.PauseTiming();
         }
         QFile::remove(path);
@@ -55,24 +60,14 @@ void BM_EncryptEveryEntry(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * Entries);
 }
 
+void BM_EncryptEveryEntry(benchmark::State &state)
+{
+    convertEveryEntry(state, false);
+}
+
 void BM_DecryptEveryEntry(benchmark::State &state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString path = diaryCopy(Entries, true);
-        {
-            DiaryStore store;
-            store.open(path);
-            store.unlock(benchPassPhrase());
-            state.ResumeTiming();
-            if (!store.decryptEntries())
-                state.SkipWithError("decryption failed");
-            state.PauseTiming();
-        }
-        QFile::remove(path);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * Entries);
+    convertEveryEntry(state, true);
 }
 
 // Opening to the first record: for the encrypted diary the unlock is left out (its derivation,

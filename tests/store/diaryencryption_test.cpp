@@ -41,6 +41,15 @@ void makeDiary(const QString &path)
         QVERIFY(addEntry(store, QStringLiteral("01-0%1-2026").arg(i + 1), entries[i]));
 }
 
+// The same diary with its entries encrypted under PassPhrase.
+void makeEncryptedDiary(const QString &path)
+{
+    makeDiary(path);
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(store.encryptEntries(PassPhrase));
+}
+
 // Every record in the diary's order, as the store shows it.
 QList<DiaryRecord> records(DiaryStore &store)
 {
@@ -140,12 +149,7 @@ void DiaryEncryptionTest::lockedDiaryShowsNothingAndChangesNothing()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("diary.mdb"));
-    makeDiary(path);
-    {
-        DiaryStore store;
-        QVERIFY(store.open(path));
-        QVERIFY(store.encryptEntries(PassPhrase));
-    }
+    makeEncryptedDiary(path);
     const QList<QStringList> before = sql(path, QStringLiteral("SELECT * FROM \"Date Sort\" ORDER BY rowid"));
 
     DiaryStore store;
@@ -209,12 +213,7 @@ void DiaryEncryptionTest::newPassPhraseRewrapsTheKeyOnly()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("diary.mdb"));
-    makeDiary(path);
-    {
-        DiaryStore store;
-        QVERIFY(store.open(path));
-        QVERIFY(store.encryptEntries(PassPhrase));
-    }
+    makeEncryptedDiary(path);
     const QStringList sealed = storedEntries(path);
     {
         DiaryStore store;
@@ -250,12 +249,7 @@ void DiaryEncryptionTest::damagedEntriesAreToldApartAndKept()
     QFETCH(QString, damage);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("diary.mdb"));
-    makeDiary(path);
-    {
-        DiaryStore store;
-        QVERIFY(store.open(path));
-        QVERIFY(store.encryptEntries(PassPhrase));
-    }
+    makeEncryptedDiary(path);
     sql(path, damage);
     const QString damaged = storedEntries(path).at(1);
 
