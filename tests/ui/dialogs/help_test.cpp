@@ -42,7 +42,8 @@ void HelpTest::search_data()
     QTest::newRow("a shortcut, any case") << QStringLiteral("ctrl+b")
                                           << QStringList{QStringLiteral("Writing and formatting an entry")};
     QTest::newRow("a word in a title") << QStringLiteral("goto") << QStringList{QStringLiteral("The three pages"),
-                                                                                 QStringLiteral("The Goto panel")};
+                                                                                 QStringLiteral("The Goto panel"),
+                                                                                 QStringLiteral("Protection and the Options")};
     QTest::newRow("nothing found") << QStringLiteral("zebra") << QStringList();
 }
 
