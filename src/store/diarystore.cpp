@@ -1,17 +1,11 @@
 #include "store/diarystore.h"
 
 #include "store/diaryschema.h"
-#include "store/entryconversion.h"
-#include "store/entrycrypto.h"
+#include "store/diarystoreprivate.h"
 #include "store/sortkey.h"
-
-#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QtEndian>
 #include <QUuid>
@@ -31,49 +25,7 @@ QString text(const QString &value)
     return value.isNull() ? QStringLiteral("") : value;
 }
 
-QString describe(const QSqlError &error)
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return text.isEmpty() ? QStringLiteral("The diary could not be written.") : text;
-}
-
 } // namespace
-
-struct DiaryStore::Private
-{
-    QString connection;
-    QList<qint64> ids;
-    // The current position in ids; -1 before the first record, ids.size() past the last.
-    int position = -1;
-    bool onRecord = false;
-    bool newRecord = false;
-    bool justDeleted = false;
-    // Where a new record was started from, to go back there when it is discarded.
-    int positionBeforeNew = -1;
-    bool onRecordBeforeNew = false;
-    DiaryRecord record;
-    // The current record's entry as it is stored, in UTF-8: sealed when the diary is encrypted.
-    QByteArray storedEntry;
-    qint64 lastModified = 0;
-    // An encrypted diary holds its wrapped key; the key itself is here once it is unlocked.
-    bool encrypted = false;
-    QByteArray wrappedKey;
-    std::unique_ptr<EntryCrypto> crypto;
-
-    // The statement that reads one record, prepared once: moves read through it.
-    sqlite3_stmt *readRecord = nullptr;
-
-    QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
-
-    // The SQLite connection under the Qt one, for the reads that go through every record.
-    sqlite3 *handle() const
-    {
-        const QVariant value = database().driver()->handle();
-        if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
-            return nullptr;
-        return *static_cast<sqlite3 *const *>(value.data());
-    }
-};
 
 DiaryStore::DiaryStore() : d(std::make_unique<Private>())
 {
@@ -168,20 +120,6 @@ Result DiaryStore::openExisting(const QString &path)
         return encryption;
     }
     return loadRecordset();
-}
-
-Result DiaryStore::readEncryption()
-{
-    QSqlQuery query(d->database());
-    query.prepare(QStringLiteral("SELECT \"Value\" FROM \"Diary Info\" WHERE \"Name\" = ?"));
-    query.addBindValue(QString::fromLatin1(EntryConversion::keyName()));
-    if (!query.exec())
-        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2")
-                                   .arg(m_path, describe(query.lastError())));
-    d->encrypted = query.next();
-    d->wrappedKey = d->encrypted ? QByteArray::fromBase64(query.value(0).toString().toLatin1()) : QByteArray();
-    d->crypto.reset();
-    return Result::success();
 }
 
 Result DiaryStore::loadRecordset()
@@ -574,44 +512,6 @@ QByteArray DiaryStore::lastModified() const
     return d->lastModified ? bookmarkOf(d->lastModified) : QByteArray();
 }
 
-QString DateList::entryDate(qsizetype row) const
-{
-    const qsizetype begin = row == 0 ? 0 : m_ends[row - 1];
-    return QString::fromUtf8(m_text.constData() + begin, m_ends[row] - begin);
-}
-
-void DateList::reserve(qsizetype rows, qsizetype bytes)
-{
-    m_ids.reserve(rows);
-    m_ends.reserve(rows);
-    m_text.reserve(bytes);
-}
-
-void DateList::append(qint64 id, const char *date, qsizetype length)
-{
-    m_ids.append(id);
-    m_text.append(date, length);
-    m_ends.append(m_text.size());
-}
-
-DateList DateList::reordered(const QList<qint64> &ids) const
-{
-    QHash<qint64, qsizetype> rowOf;
-    rowOf.reserve(size());
-    for (qsizetype row = 0; row < size(); ++row)
-        rowOf.insert(m_ids[row], row);
-    DateList result;
-    result.reserve(ids.size(), m_text.size());
-    for (const qint64 id : ids) {
-        const auto found = rowOf.constFind(id);
-        if (found == rowOf.constEnd())
-            continue;
-        const qsizetype begin = *found == 0 ? 0 : m_ends[*found - 1];
-        result.append(id, m_text.constData() + begin, m_ends[*found] - begin);
-    }
-    return result;
-}
-
 std::optional<DateList> DiaryStore::dateList() const
 {
     if (!isOpen())
@@ -688,23 +588,6 @@ quint8 DiaryStore::daysSince(const QDate &lastCompressed, const QDate &today)
     return static_cast<quint8>(std::clamp<qint64>(lastCompressed.daysTo(today), 0, 255));
 }
 
-QString DiaryStore::lockedMessage()
-{
-    return QStringLiteral("The diary is locked, so no entry can be changed: its entries are encrypted "
-                          "under a password that was not given. Start Quillo 96 again and give the "
-                          "diary's password to open it.");
-}
-
-bool DiaryStore::isEncrypted() const
-{
-    return d->encrypted;
-}
-
-bool DiaryStore::isLocked() const
-{
-    return d->encrypted && !d->crypto;
-}
-
 void DiaryStore::rereadCurrent()
 {
     if (!d->onRecord || d->newRecord)
@@ -715,70 +598,3 @@ void DiaryStore::rereadCurrent()
     m_pendingSource = source;
 }
 
-Result DiaryStore::unlock(const QString &passPhrase)
-{
-    if (!isLocked())
-        return Result::success();
-    d->crypto = EntryCrypto::unwrap(d->wrappedKey, passPhrase);
-    if (!d->crypto)
-        return Result::failure(QStringLiteral("The password does not open the diary \"%1\".").arg(m_path));
-    rereadCurrent();
-    return Result::success();
-}
-
-Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &progress)
-{
-    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
-    if (!connection)
-        return Result::failure(QStringLiteral("No diary is open."));
-    if (d->encrypted)
-        return Result::failure(QStringLiteral("The entries of this diary are encrypted already."));
-    std::unique_ptr<EntryCrypto> crypto = EntryCrypto::create();
-    const QByteArray wrapped = crypto ? crypto->wrap(passPhrase) : QByteArray();
-    if (wrapped.isEmpty())
-        return Result::failure(QStringLiteral("There is not enough memory to encrypt the entries."));
-    const Result converted = EntryConversion::encryptAll(connection, *crypto, wrapped, progress);
-    if (!converted)
-        return converted;
-    d->encrypted = true;
-    d->wrappedKey = wrapped;
-    d->crypto = std::move(crypto);
-    rereadCurrent();
-    return Result::success();
-}
-
-Result DiaryStore::decryptEntries(const Progress &progress)
-{
-    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
-    if (!connection)
-        return Result::failure(QStringLiteral("No diary is open."));
-    if (!d->encrypted)
-        return Result::success();
-    if (!d->crypto)
-        return Result::failure(lockedMessage());
-    const Result converted = EntryConversion::decryptAll(connection, *d->crypto, progress);
-    if (!converted)
-        return converted;
-    d->encrypted = false;
-    d->wrappedKey.clear();
-    d->crypto.reset();
-    rereadCurrent();
-    return Result::success();
-}
-
-Result DiaryStore::changePassPhrase(const QString &passPhrase)
-{
-    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
-    if (!connection)
-        return Result::failure(QStringLiteral("No diary is open."));
-    if (!d->crypto)
-        return Result::failure(lockedMessage());
-    const QByteArray wrapped = d->crypto->wrap(passPhrase);
-    if (wrapped.isEmpty())
-        return Result::failure(QStringLiteral("There is not enough memory to change the diary's password."));
-    const Result replaced = EntryConversion::replaceWrappedKey(connection, wrapped);
-    if (!replaced)
-        return replaced;
-    d->wrappedKey = wrapped;
-    return Result::success();
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/datelist.h"
 #include "store/result.h"
 
 #include <QByteArray>
@@ -47,26 +48,6 @@ public:
     virtual std::optional<PendingEdit> pendingEdit() = 0;
     /** The pending edit was written into the record. */
     virtual void pendingEditWritten() = 0;
-};
-
-/** The dates of the diary as the date list shows them: one row a record. The dates are kept
- *  as one block of UTF-8 text, so that 100,000 rows are three allocations, not 100,000. */
-class DateList
-{
-public:
-    qsizetype size() const { return m_ids.size(); }
-    qint64 id(qsizetype row) const { return m_ids[row]; }
-    QString entryDate(qsizetype row) const;
-
-    void reserve(qsizetype rows, qsizetype bytes);
-    void append(qint64 id, const char *date, qsizetype length);
-    /** The rows in the order of the given ids; ids without a row are left out. */
-    DateList reordered(const QList<qint64> &ids) const;
-
-private:
-    QList<qint64> m_ids;
-    QList<qsizetype> m_ends;
-    QByteArray m_text;
 };
 
 /** The diary: an SQLite file with the record source "Date Sort" (fields "Entry Date" and

@@ -1,0 +1,104 @@
+// The encryption of a diary's entries: unlocking, and converting every entry there and back.
+#include "store/diarystoreprivate.h"
+#include "store/entryconversion.h"
+
+#include <QSqlQuery>
+
+QString DiaryStore::lockedMessage()
+{
+    return QStringLiteral("The diary is locked, so no entry can be changed: its entries are encrypted "
+                          "under a password that was not given. Start Quillo 96 again and give the "
+                          "diary's password to open it.");
+}
+
+bool DiaryStore::isEncrypted() const
+{
+    return d->encrypted;
+}
+
+bool DiaryStore::isLocked() const
+{
+    return d->encrypted && !d->crypto;
+}
+
+Result DiaryStore::unlock(const QString &passPhrase)
+{
+    if (!isLocked())
+        return Result::success();
+    d->crypto = EntryCrypto::unwrap(d->wrappedKey, passPhrase);
+    if (!d->crypto)
+        return Result::failure(QStringLiteral("The password does not open the diary \"%1\".").arg(m_path));
+    rereadCurrent();
+    return Result::success();
+}
+
+Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &progress)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (d->encrypted)
+        return Result::failure(QStringLiteral("The entries of this diary are encrypted already."));
+    std::unique_ptr<EntryCrypto> crypto = EntryCrypto::create();
+    const QByteArray wrapped = crypto ? crypto->wrap(passPhrase) : QByteArray();
+    if (wrapped.isEmpty())
+        return Result::failure(QStringLiteral("There is not enough memory to encrypt the entries."));
+    const Result converted = EntryConversion::encryptAll(connection, *crypto, wrapped, progress);
+    if (!converted)
+        return converted;
+    d->encrypted = true;
+    d->wrappedKey = wrapped;
+    d->crypto = std::move(crypto);
+    rereadCurrent();
+    return Result::success();
+}
+
+Result DiaryStore::decryptEntries(const Progress &progress)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (!d->encrypted)
+        return Result::success();
+    if (!d->crypto)
+        return Result::failure(lockedMessage());
+    const Result converted = EntryConversion::decryptAll(connection, *d->crypto, progress);
+    if (!converted)
+        return converted;
+    d->encrypted = false;
+    d->wrappedKey.clear();
+    d->crypto.reset();
+    rereadCurrent();
+    return Result::success();
+}
+
+Result DiaryStore::changePassPhrase(const QString &passPhrase)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (!d->crypto)
+        return Result::failure(lockedMessage());
+    const QByteArray wrapped = d->crypto->wrap(passPhrase);
+    if (wrapped.isEmpty())
+        return Result::failure(QStringLiteral("There is not enough memory to change the diary's password."));
+    const Result replaced = EntryConversion::replaceWrappedKey(connection, wrapped);
+    if (!replaced)
+        return replaced;
+    d->wrappedKey = wrapped;
+    return Result::success();
+}
+
+Result DiaryStore::readEncryption()
+{
+    QSqlQuery query(d->database());
+    query.prepare(QStringLiteral("SELECT \"Value\" FROM \"Diary Info\" WHERE \"Name\" = ?"));
+    query.addBindValue(QString::fromLatin1(EntryConversion::keyName()));
+    if (!query.exec())
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2")
+                                   .arg(m_path, describe(query.lastError())));
+    d->encrypted = query.next();
+    d->wrappedKey = d->encrypted ? QByteArray::fromBase64(query.value(0).toString().toLatin1()) : QByteArray();
+    d->crypto.reset();
+    return Result::success();
+}

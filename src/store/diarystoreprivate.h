@@ -1,0 +1,56 @@
+#pragma once
+
+// The state of a DiaryStore, shared by the files that implement it.
+
+#include "store/diarystore.h"
+#include "store/entrycrypto.h"
+
+#include <sqlite3.h>
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+
+// The text of a failure of the database, for the person.
+inline QString describe(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    return text.isEmpty() ? QStringLiteral("The diary could not be written.") : text;
+}
+
+struct DiaryStore::Private
+{
+    QString connection;
+    QList<qint64> ids;
+    // The current position in ids; -1 before the first record, ids.size() past the last.
+    int position = -1;
+    bool onRecord = false;
+    bool newRecord = false;
+    bool justDeleted = false;
+    // Where a new record was started from, to go back there when it is discarded.
+    int positionBeforeNew = -1;
+    bool onRecordBeforeNew = false;
+    DiaryRecord record;
+    // The current record's entry as it is stored, in UTF-8: sealed when the diary is encrypted.
+    QByteArray storedEntry;
+    qint64 lastModified = 0;
+    // An encrypted diary holds its wrapped key; the key itself is here once it is unlocked.
+    bool encrypted = false;
+    QByteArray wrappedKey;
+    std::unique_ptr<EntryCrypto> crypto;
+
+    // The statement that reads one record, prepared once: moves read through it.
+    sqlite3_stmt *readRecord = nullptr;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
+
+    // The SQLite connection under the Qt one, for the reads that go through every record.
+    sqlite3 *handle() const
+    {
+        const QVariant value = database().driver()->handle();
+        if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
+            return nullptr;
+        return *static_cast<sqlite3 *const *>(value.data());
+    }
+};
