@@ -10,7 +10,6 @@
 #include "store/diarystore.h"
 #include "ui/main/entrybinding.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QToolButton>
@@ -155,13 +154,3 @@ BENCHMARK(BM_OpenToFirstEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_StepThrough)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepInEntryView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

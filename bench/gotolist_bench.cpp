@@ -5,7 +5,6 @@
 #include "store/diarystore.h"
 #include "ui/main/datelistmodel.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QListView>
 
@@ -65,13 +64,3 @@ void BM_RawSqliteDatesInOrder(benchmark::State &state)
 BENCHMARK(BM_ReFill)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReFillAndFirstPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSqliteDatesInOrder)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
