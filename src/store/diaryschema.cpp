@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 
 #include <cerrno>
 #include <functional>
@@ -108,6 +109,40 @@ bool createPrivateFile(const QString &path)
         return false;
     ::close(descriptor);
     return true;
+}
+
+Result createDiaryFile(const QString &path)
+{
+    // A file of this name is ours: one left by an interrupted creation is made again.
+    const QString building = path + QStringLiteral(".new");
+    QFile::remove(building);
+    QFile::remove(building + QStringLiteral("-journal"));
+    if (!createPrivateFile(building))
+        return Result::failure(lastSystemError());
+    const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Result created = Result::success();
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(building);
+        created = database.open() ? create(database) : Result::failure(database.lastError().text());
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (created && !QFile::rename(building, path))
+        created = Result::failure(QFileInfo::exists(path) ? QStringLiteral("another file took its name.")
+                                                          : lastSystemError());
+    if (!created) {
+        QFile::remove(building);
+        return created;
+    }
+    // The new name itself is made durable with the folder that holds it.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+    return Result::success();
 }
 
 QString lastSystemError()

@@ -17,6 +17,11 @@ inline constexpr int CurrentVersion = 1;
 
 /** Creates an empty file that only its owner may read and write. */
 bool createPrivateFile(const QString &path);
+
+/** Creates a new, empty diary at the path, private to its owner. It is built under a
+ *  temporary name beside the path and moved there when complete, so that a diary is never
+ *  found half made; an existing file at the path is never replaced. */
+Result createDiaryFile(const QString &path);
 /** The reason the last file operation failed, from the system. */
 QString lastSystemError();
 

@@ -59,28 +59,11 @@ Result DiaryStore::open(const QString &path)
         return Result::failure(QStringLiteral("No diary file is named in the options."));
     const QFileInfo info(path);
     if (!info.exists()) {
-        if (!DiarySchema::createPrivateFile(path))
-            return Result::failure(QStringLiteral("The diary \"%1\" could not be created: %2")
-                                       .arg(path, DiarySchema::lastSystemError()));
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
-        database.setDatabaseName(path);
-        if (!database.open()) {
-            QFile::remove(path);
-            return Result::failure(QStringLiteral("The diary \"%1\" could not be created: %2")
-                                       .arg(path, describe(database.lastError())));
-        }
-        const Result created = DiarySchema::create(database);
-        if (!created) {
-            database.close();
-            QFile::remove(path);
+        // A new diary appears whole, with its tables, or not at all.
+        const Result created = DiarySchema::createDiaryFile(path);
+        if (!created)
             return Result::failure(QStringLiteral("The diary \"%1\" could not be created: %2")
                                        .arg(path, created.error));
-        }
-        const Result configured = DiarySchema::configure(database);
-        if (!configured)
-            return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2")
-                                       .arg(path, configured.error));
-        return loadRecordset();
     }
     return openExisting(path);
 }

@@ -2,6 +2,7 @@
 #include "store/diarystore.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
@@ -44,6 +45,11 @@ void CrashSafetyTest::killedWhileSavingLosesNothingSaved()
                 confirmed << line.mid(6).toLong();
         next += 100000;
 
+        // Killed before the new diary was made, there is no diary yet, and no save returned.
+        if (!QFile::exists(path)) {
+            QVERIFY(confirmed.isEmpty());
+            continue;
+        }
         // Reopen: the file is sound and every save that returned is there, intact.
         const QString name = QStringLiteral("check%1").arg(rounds);
         {

@@ -62,6 +62,7 @@ class DiaryStoreTest : public QObject
 private slots:
     void init();
     void missingFileBecomesPrivateEmptyDiary();
+    void newDiaryIsMadeWholeOverAnInterruptedOne();
     void schemaIsReadableByOtherTools();
     void entriesPersistInDiaryOrder();
     void newRecordIsStoredByUpdateAndStaysCurrent();
@@ -100,6 +101,24 @@ void DiaryStoreTest::missingFileBecomesPrivateEmptyDiary()
     QVERIFY(!store.hasCurrent());
     QCOMPARE(QFile::permissions(m_path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     QVERIFY(fileBytes(m_path).startsWith("SQLite format 3"));
+}
+
+void DiaryStoreTest::newDiaryIsMadeWholeOverAnInterruptedOne()
+{
+    // What a creation killed half-way leaves: its file under the building name, never the diary.
+    QFile stale(m_path + QStringLiteral(".new"));
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.write("SQLite format 3\0 half a header");
+    stale.close();
+    {
+        DiaryStore store;
+        const Result opened = store.open(m_path);
+        QVERIFY2(opened, qPrintable(opened.error));
+        QVERIFY(store.addNew());
+        QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("01-01-2026"), QStringLiteral("first")}));
+    }
+    QVERIFY(!QFile::exists(m_path + QStringLiteral(".new")));
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\"")), (QList<QStringList>{{QStringLiteral("first")}}));
 }
 
 void DiaryStoreTest::schemaIsReadableByOtherTools()
