@@ -387,16 +387,14 @@ Result DiaryStore::deleteCurrent()
     return Result::success();
 }
 
-std::optional<QString> DiaryStore::storedForm(const QString &entry, qint64 id) const
+QString DiaryStore::storedForm(const QString &entry, qint64 id, bool unchanged) const
 {
     // A text as it was read is kept as it is stored, byte for byte: an entry that could not be
     // read stays as it was, and an unchanged one is not sealed anew.
-    if (!d->newRecord && entry == d->record.entry)
+    if (unchanged)
         return text(QString::fromUtf8(d->storedEntry));
     if (d->crypto)
         return d->crypto->seal(entry, id);
-    if (d->encrypted)
-        return std::nullopt;
     return text(entry);
 }
 
@@ -406,6 +404,7 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         return Result::failure(noCurrentRecord());
     if (isLocked())
         return Result::failure(lockedMessage());
+    const bool unchanged = !d->newRecord && values.entry == d->record.entry;
     QSqlDatabase database = d->database();
     if (!database.transaction())
         return Result::failure(describe(database.lastError()));
@@ -421,16 +420,12 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         if (ok)
             id = query.lastInsertId().toLongLong();
     }
-    const std::optional<QString> stored = ok ? storedForm(values.entry, id) : QString();
-    if (ok && !stored) {
-        database.rollback();
-        return Result::failure(lockedMessage());
-    }
+    const QString stored = ok ? storedForm(values.entry, id, unchanged) : QString();
     if (ok) {
         query.prepare(QStringLiteral(
             "UPDATE \"Date Sort\" SET \"Entry Date\" = ?, \"Entry\" = ?, \"Sort Key\" = ? WHERE rowid = ?"));
         query.addBindValue(text(values.entryDate));
-        query.addBindValue(*stored);
+        query.addBindValue(stored);
         query.addBindValue(SortKey::of(values.entryDate, id));
         query.addBindValue(id);
         ok = query.exec();
@@ -449,15 +444,14 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         database.rollback();
         return Result::failure(error);
     }
-    const bool keptAsStored = !d->newRecord && values.entry == d->record.entry;
     if (d->newRecord) {
         d->ids.append(id);
         d->position = static_cast<int>(d->ids.size()) - 1;
         d->newRecord = false;
     }
-    const EntryState state = keptAsStored ? d->record.state : EntryState::Readable;
+    const EntryState state = unchanged ? d->record.state : EntryState::Readable;
     d->record = DiaryRecord{id, values.entryDate, values.entry, state};
-    d->storedEntry = stored->toUtf8();
+    d->storedEntry = stored.toUtf8();
     d->lastModified = id;
     return Result::success();
 }

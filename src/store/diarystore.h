@@ -164,8 +164,9 @@ private:
     Result readRecord(qint64 id);
     /** Reads the current record again, e.g. after its stored form changed. */
     void rereadCurrent();
-    /** The text to store for the entry of the current record, which has that id. */
-    std::optional<QString> storedForm(const QString &entry, qint64 id) const;
+    /** The text to store for the entry of the current record, which has that id; unchanged
+     *  when it is the text as it was read. The diary is not locked. */
+    QString storedForm(const QString &entry, qint64 id, bool unchanged) const;
 
     std::unique_ptr<Private> d;
     QString m_path;

@@ -6,6 +6,7 @@
 
 #include <QProgressDialog>
 
+#include <functional>
 #include <memory>
 
 namespace EncryptionChange {
@@ -40,34 +41,37 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// Runs a conversion under the progress dialog and tells its failure. Whether it succeeded.
+bool convert(const QString &label, const QString &failure,
+             const std::function<Result(const DiaryStore::Progress &)> &conversion, Prompts &prompts,
+             QWidget *parent)
+{
+    Result result = Result::success();
+    {
+        ConversionProgress progress(parent, label);
+        result = conversion(progress.callback());
+    }
+    if (!result)
+        prompts.messageBox(parent, failure + result.error, MessageStyle::Exclamation);
+    return result.ok;
+}
+
 } // namespace
 
 bool encrypt(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent)
 {
-    Result result = Result::success();
-    {
-        ConversionProgress progress(parent, QStringLiteral("Encrypting your entries..."));
-        result = diary.encryptEntries(passPhrase, progress.callback());
-    }
-    if (!result)
-        prompts.messageBox(parent, QStringLiteral("Your entries could not be encrypted; the diary is as it was. ") +
-                                       result.error,
-                           MessageStyle::Exclamation);
-    return result.ok;
+    return convert(QStringLiteral("Encrypting your entries..."),
+                   QStringLiteral("Your entries could not be encrypted; the diary is as it was. "),
+                   [&](const DiaryStore::Progress &progress) { return diary.encryptEntries(passPhrase, progress); },
+                   prompts, parent);
 }
 
 bool decrypt(DiaryStore &diary, Prompts &prompts, QWidget *parent)
 {
-    Result result = Result::success();
-    {
-        ConversionProgress progress(parent, QStringLiteral("Decrypting your entries..."));
-        result = diary.decryptEntries(progress.callback());
-    }
-    if (!result)
-        prompts.messageBox(parent, QStringLiteral("Your entries could not be decrypted; the diary is as it was. ") +
-                                       result.error,
-                           MessageStyle::Exclamation);
-    return result.ok;
+    return convert(QStringLiteral("Decrypting your entries..."),
+                   QStringLiteral("Your entries could not be decrypted; the diary is as it was. "),
+                   [&](const DiaryStore::Progress &progress) { return diary.decryptEntries(progress); },
+                   prompts, parent);
 }
 
 bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget *parent)
