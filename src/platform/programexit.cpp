@@ -3,7 +3,19 @@
 #include <cstdio>
 #include <unistd.h>
 
-void ImmediateExit::endNow()
+void ProgramExit::endNow()
+{
+    if (m_lastStep)
+        m_lastStep();
+    end();
+}
+
+void ProgramExit::setLastStep(std::function<void()> step)
+{
+    m_lastStep = std::move(step);
+}
+
+void ImmediateExit::end()
 {
     std::fflush(nullptr);
     ::_exit(0);

@@ -102,9 +102,13 @@ Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *writte
         return Result::failure(QStringLiteral("The daily copy of the diary could not be written to \"%1\": %2")
                                    .arg(folder, reason));
     };
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("the folder cannot be made."));
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A folder made here is private to its owner; one that was there already keeps its mode,
+    // which its owner chose.
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder))
+            return fail(QStringLiteral("the folder cannot be made."));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     const QString name = QFileInfo(diaryPath).fileName() + QLatin1Char('.') + now.toString(TimeFormat) +
                          QStringLiteral(".backup");

@@ -1,7 +1,5 @@
 #include "store/diaryschema.h"
 
-#include "store/sortkey.h"
-
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +11,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -50,13 +49,32 @@ Result createIndexAndInfo(QSqlDatabase &database)
              QStringLiteral("CREATE TABLE IF NOT EXISTS \"Diary Info\" "
                             "(\"Name\" TEXT PRIMARY KEY, \"Value\" TEXT NOT NULL)"),
              QStringLiteral("INSERT OR IGNORE INTO \"Diary Info\" VALUES ('Created', '%1')")
-                 .arg(QDate::currentDate().toString(Qt::ISODate)),
-             QStringLiteral("PRAGMA user_version = %1").arg(CurrentVersion)}) {
+                 .arg(QDate::currentDate().toString(Qt::ISODate))}) {
         const Result result = run(database, statement);
         if (!result)
             return result;
     }
     return Result::success();
+}
+
+Result setCurrentVersion(QSqlDatabase &database)
+{
+    return run(database, QStringLiteral("PRAGMA user_version = %1").arg(CurrentVersion));
+}
+
+// The columns of a new "Date Sort"; the id is explicit and never reused, so that it survives
+// VACUUM, a dump and reload, and a recovery, and a deleted entry's id never names another.
+QString tableColumns()
+{
+    return QStringLiteral("\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "\"Entry Date\" TEXT NOT NULL DEFAULT '', "
+                          "\"Entry\" TEXT NOT NULL DEFAULT '', "
+                          "\"Sort Key\" TEXT NOT NULL DEFAULT ''");
+}
+
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
 // Runs the steps in one transaction: all of them take effect, or none.
@@ -74,29 +92,76 @@ Result inTransaction(QSqlDatabase &database, const std::function<Result()> &step
     return Result::success();
 }
 
-// A "Date Sort" made by another tool gains the sort key, computed for every record, and the
-// index. No entry is touched.
-Result migrateFromForeign(QSqlDatabase &database)
+// A "Date Sort" made by another tool gains the sort key column. No entry is touched.
+Result addSortKey(QSqlDatabase &database)
 {
-    if (!database.record(QStringLiteral("Date Sort")).contains(QStringLiteral("Sort Key"))) {
-        const Result added = run(database, QStringLiteral("ALTER TABLE \"Date Sort\" ADD COLUMN \"Sort Key\" "
-                                                          "TEXT NOT NULL DEFAULT ''"));
-        if (!added)
-            return added;
+    if (database.record(QStringLiteral("Date Sort")).contains(QStringLiteral("Sort Key")))
+        return Result::success();
+    return run(database, QStringLiteral("ALTER TABLE \"Date Sort\" ADD COLUMN \"Sort Key\" "
+                                        "TEXT NOT NULL DEFAULT ''"));
+}
+
+// Rebuilds "Date Sort" with an explicit id that keeps each record's rowid, so that bookmarks
+// and sealed entries (bound to their id) stay valid. Columns another tool added are kept.
+Result giveStableIds(QSqlDatabase &database)
+{
+    QSqlQuery info(database);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(\"Date Sort\")")))
+        return Result::failure(errorOf(info));
+    const QStringList ours = {QStringLiteral("Entry Date"), QStringLiteral("Entry"), QStringLiteral("Sort Key")};
+    QStringList extraDefinitions;
+    QStringList extraNames;
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        if (ours.contains(name))
+            continue;
+        // An integer primary key of its own is the rowid, kept as "Id".
+        const bool rowidAlias =
+            info.value(5).toInt() == 1 && info.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        if (rowidAlias)
+            continue;
+        if (name.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0)
+            return Result::failure(QStringLiteral("\"Date Sort\" has a column \"%1\" of its own, which this "
+                                                  "program needs for the entries' numbers.").arg(name));
+        extraNames << quoted(name);
+        extraDefinitions << quoted(name) + QLatin1Char(' ') + info.value(2).toString();
     }
-    QSqlQuery select(database);
-    select.setForwardOnly(true);
-    if (!select.exec(QStringLiteral("SELECT rowid, \"Entry Date\" FROM \"Date Sort\"")))
-        return Result::failure(errorOf(select));
-    QSqlQuery update(database);
-    update.prepare(QStringLiteral("UPDATE \"Date Sort\" SET \"Sort Key\" = ? WHERE rowid = ?"));
-    while (select.next()) {
-        update.addBindValue(SortKey::of(select.value(1).toString(), select.value(0).toLongLong()));
-        update.addBindValue(select.value(0).toLongLong());
-        if (!update.exec())
-            return Result::failure(errorOf(update));
+    const QString extraList = extraNames.isEmpty() ? QString() : QStringLiteral(", ") + extraNames.join(QStringLiteral(", "));
+    const QString extraColumns =
+        extraDefinitions.isEmpty() ? QString() : QStringLiteral(", ") + extraDefinitions.join(QStringLiteral(", "));
+    for (const QString &statement : {
+             QStringLiteral("DROP TABLE IF EXISTS \"Date Sort (rebuilt)\""),
+             QStringLiteral("CREATE TABLE \"Date Sort (rebuilt)\" (%1%2)").arg(tableColumns(), extraColumns),
+             QStringLiteral("INSERT INTO \"Date Sort (rebuilt)\" (\"Id\", \"Entry Date\", \"Entry\", \"Sort Key\"%1) "
+                            "SELECT rowid, COALESCE(\"Entry Date\", ''), COALESCE(\"Entry\", ''), "
+                            "COALESCE(\"Sort Key\", '')%1 FROM \"Date Sort\" ORDER BY rowid")
+                 .arg(extraList),
+             QStringLiteral("DROP INDEX IF EXISTS \"Date Sort Order\""),
+             QStringLiteral("DROP TABLE \"Date Sort\""),
+             QStringLiteral("ALTER TABLE \"Date Sort (rebuilt)\" RENAME TO \"Date Sort\"")}) {
+        const Result result = run(database, statement);
+        if (!result)
+            return result;
     }
-    return createIndexAndInfo(database);
+    return Result::success();
+}
+
+// Gives the file its new name unless a file has that name already, which is never replaced.
+bool moveIntoPlace(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    // Folders that cannot rename without replacing (some network and removable ones) may still
+    // link, which never replaces either; the building name is removed afterwards.
+    if (::link(source.constData(), target.constData()) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return QFile::rename(from, to);
 }
 
 } // namespace
@@ -113,10 +178,13 @@ bool createPrivateFile(const QString &path)
 
 Result createDiaryFile(const QString &path)
 {
-    // A file of this name is ours: one left by an interrupted creation is made again.
-    const QString building = path + QStringLiteral(".new");
-    QFile::remove(building);
-    QFile::remove(building + QStringLiteral("-journal"));
+    // A file of the old building name is ours: one left by an interrupted creation goes.
+    QFile::remove(path + QStringLiteral(".new"));
+    QFile::remove(path + QStringLiteral(".new-journal"));
+    // Each start builds under a name of its own, so two first starts at once never build in
+    // the same file; the first to finish puts its diary in place and the other opens that one.
+    const QString building =
+        path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!createPrivateFile(building))
         return Result::failure(lastSystemError());
     const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -128,13 +196,12 @@ Result createDiaryFile(const QString &path)
         database.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    if (created && !QFile::rename(building, path))
-        created = Result::failure(QFileInfo::exists(path) ? QStringLiteral("another file took its name.")
-                                                          : lastSystemError());
-    if (!created) {
-        QFile::remove(building);
+    if (created && !moveIntoPlace(building, path) && !QFileInfo::exists(path))
+        created = Result::failure(lastSystemError());
+    QFile::remove(building);
+    QFile::remove(building + QStringLiteral("-journal"));
+    if (!created)
         return created;
-    }
     // The new name itself is made durable with the folder that holds it.
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -219,24 +286,31 @@ Result configure(QSqlDatabase &database)
 Result create(QSqlDatabase &database)
 {
     return inTransaction(database, [&database] {
-        const Result created = run(database, QStringLiteral("CREATE TABLE \"Date Sort\" ("
-                                                            "\"Entry Date\" TEXT NOT NULL DEFAULT '', "
-                                                            "\"Entry\" TEXT NOT NULL DEFAULT '', "
-                                                            "\"Sort Key\" TEXT NOT NULL DEFAULT '')"));
-        return created ? createIndexAndInfo(database) : created;
+        Result result = run(database, QStringLiteral("CREATE TABLE \"Date Sort\" (%1)").arg(tableColumns()));
+        if (result)
+            result = createIndexAndInfo(database);
+        return result ? setCurrentVersion(database) : result;
     });
 }
 
 Result migrate(QSqlDatabase &database)
 {
-    switch (userVersion(database)) {
-    case CurrentVersion:
+    const int version = userVersion(database);
+    if (version == CurrentVersion)
         return Result::success();
-    case 0:
-        return inTransaction(database, [&database] { return migrateFromForeign(database); });
-    default:
+    if (version < 0 || version > CurrentVersion)
         return Result::failure(QStringLiteral("the diary's version is unknown."));
-    }
+    // Every step in one transaction: a diary is either as it was or wholly of this version.
+    return inTransaction(database, [&database, version] {
+        Result result = Result::success();
+        if (version < 1)
+            result = addSortKey(database);
+        if (result && version < 2)
+            result = giveStableIds(database);
+        if (result)
+            result = createIndexAndInfo(database);
+        return result ? setCurrentVersion(database) : result;
+    });
 }
 
 } // namespace DiarySchema

@@ -6,14 +6,15 @@ class QSqlDatabase;
 
 /** The layout of a diary file and the checks that keep foreign files untouched.
  *
- *  A diary is an SQLite database with the table "Date Sort" ("Entry Date", "Entry" and the
- *  "Sort Key" that orders it), an index that holds the sort key and the date so the date list
- *  reads only the index, and the table "Diary Info" for facts about the diary. Its version is
- *  PRAGMA user_version; migrations go forward only and never drop an entry. */
+ *  A diary is an SQLite database with the table "Date Sort" (an explicit "Id" that is never
+ *  reused, "Entry Date", "Entry" and the "Sort Key" that orders it), an index that holds the
+ *  sort key and the date so the date list reads only the index, and the table "Diary Info" for
+ *  facts about the diary. Its version is PRAGMA user_version; migrations go forward only, in
+ *  one transaction, keep every record's id and never drop an entry. */
 namespace DiarySchema {
 
 /** The version this program writes. */
-inline constexpr int CurrentVersion = 1;
+inline constexpr int CurrentVersion = 2;
 
 /** Creates an empty file that only its owner may read and write. */
 bool createPrivateFile(const QString &path);

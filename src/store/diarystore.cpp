@@ -2,7 +2,10 @@
 
 #include "store/diaryschema.h"
 #include "store/diarystoreprivate.h"
+#include "store/entryconversion.h"
 #include "store/sortkey.h"
+#include "store/sqlitestatement.h"
+#include "store/storedtext.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,10 +22,17 @@ QString noCurrentRecord()
     return QStringLiteral("No current record.");
 }
 
-// A null text would be stored as NULL; the fields hold text, the empty text included.
-QString text(const QString &value)
+QString changedElsewhere()
 {
-    return value.isNull() ? QStringLiteral("") : value;
+    return QStringLiteral("Another program changed this entry since Quillo 96 showed it, so your changes were "
+                          "not saved and the other program's version was kept. Your text is still in the box: "
+                          "save again to store it in place of that version.");
+}
+
+QString deletedElsewhere()
+{
+    return QStringLiteral("Another program deleted this entry since Quillo 96 showed it, so your changes were "
+                          "not saved. Your text is still in the box: save it to keep it as a new entry.");
 }
 
 } // namespace
@@ -34,6 +44,8 @@ DiaryStore::DiaryStore() : d(std::make_unique<Private>())
 
 DiaryStore::~DiaryStore()
 {
+    // The file alone holds every entry once the store is gone, e.g. for a copy of it.
+    checkpoint(100);
     // A statement left open would keep the connection from closing.
     sqlite3_finalize(d->readRecord);
     if (QSqlDatabase::contains(d->connection)) {
@@ -76,7 +88,7 @@ Result DiaryStore::openExisting(const QString &path)
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
     database.setDatabaseName(path);
     // Nothing is written to a file before it is known to be a diary of ours.
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     if (!database.open())
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be opened: %2")
                                    .arg(path, describe(database.lastError())));
@@ -102,7 +114,55 @@ Result DiaryStore::openExisting(const QString &path)
         database.close();
         return encryption;
     }
+    const Result keyed = fillMissingSortKeys();
+    if (!keyed) {
+        database.close();
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2").arg(path, keyed.error));
+    }
     return loadRecordset();
+}
+
+Result DiaryStore::fillMissingSortKeys()
+{
+    // Rows another tool added have no sort key; they get one here and take their place in the
+    // diary's order. Finding none is one look into the index.
+    sqlite3 *connection = d->handle();
+    if (!connection)
+        return Result::failure(QStringLiteral("The diary cannot be read."));
+    QList<QPair<qint64, QString>> missing;
+    {
+        SqliteStatement select(connection, "SELECT \"Id\", \"Entry Date\" FROM \"Date Sort\" WHERE \"Sort Key\" = ''");
+        if (!select.prepared())
+            return Result::failure(Sqlite::errorOf(connection));
+        int status;
+        while ((status = sqlite3_step(select.get())) == SQLITE_ROW)
+            missing.append({sqlite3_column_int64(select.get(), 0), StoredText::decode(select.bytes(1))});
+        if (status != SQLITE_DONE)
+            return Result::failure(Sqlite::errorOf(connection));
+    }
+    if (missing.isEmpty())
+        return Result::success();
+    const Result begun = Sqlite::execute(connection, "BEGIN IMMEDIATE");
+    if (!begun)
+        return begun;
+    SqliteStatement update(connection,
+                           "UPDATE \"Date Sort\" SET \"Sort Key\" = ? WHERE \"Id\" = ? AND \"Sort Key\" = ''");
+    Result result = update.prepared() ? Result::success() : Result::failure(Sqlite::errorOf(connection));
+    for (const auto &[id, date] : std::as_const(missing)) {
+        if (!result)
+            break;
+        update.bind(1, SortKey::of(date, id).toUtf8());
+        update.bind(2, id);
+        result = update.execute();
+    }
+    if (result)
+        result = Sqlite::execute(connection, "COMMIT");
+    if (!result) {
+        Sqlite::execute(connection, "ROLLBACK");
+        return result;
+    }
+    ++d->writes;
+    return Result::success();
 }
 
 Result DiaryStore::loadRecordset()
@@ -114,7 +174,7 @@ Result DiaryStore::loadRecordset()
     if (!connection)
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be read.").arg(m_path));
     sqlite3_stmt *statement = nullptr;
-    int status = sqlite3_prepare_v2(connection, "SELECT rowid FROM \"Date Sort\" ORDER BY \"Sort Key\"",
+    int status = sqlite3_prepare_v2(connection, "SELECT \"Id\" FROM \"Date Sort\" ORDER BY \"Sort Key\"",
                                     -1, &statement, nullptr);
     if (status == SQLITE_OK) {
         while ((status = sqlite3_step(statement)) == SQLITE_ROW)
@@ -213,6 +273,7 @@ Result DiaryStore::moveTo(int position)
         d->newRecord = false;
         d->position = position < 0 ? -1 : static_cast<int>(d->ids.size());
         d->record = DiaryRecord();
+        d->storedDate.clear();
         d->storedEntry.clear();
         return Result::success();
     }
@@ -227,48 +288,50 @@ Result DiaryStore::moveTo(int position)
 
 Result DiaryStore::readRecord(qint64 id)
 {
-    // Read straight from SQLite as UTF-8, through a statement prepared once: a move costs
+    // Read straight from SQLite as bytes, through a statement prepared once: a move costs
     // little more than the read itself, and a sealed entry is opened from its stored bytes.
     sqlite3 *connection = d->handle();
     if (!connection)
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be read.").arg(m_path));
     if (!d->readRecord &&
-        sqlite3_prepare_v3(connection, "SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE rowid = ?", -1,
+        sqlite3_prepare_v3(connection, "SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?", -1,
                            SQLITE_PREPARE_PERSISTENT, &d->readRecord, nullptr) != SQLITE_OK)
-        return Result::failure(QString::fromUtf8(sqlite3_errmsg(connection)));
+        return Result::failure(Sqlite::errorOf(connection));
     sqlite3_stmt *statement = d->readRecord;
     sqlite3_bind_int64(statement, 1, id);
     const int status = sqlite3_step(statement);
     if (status != SQLITE_ROW) {
         const QString error = status == SQLITE_DONE ? QStringLiteral("The entry was deleted by another program.")
-                                                    : QString::fromUtf8(sqlite3_errmsg(connection));
+                                                    : Sqlite::errorOf(connection);
         sqlite3_reset(statement);
         return Result::failure(error);
     }
-    const auto *date = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-    const QString entryDate = QString::fromUtf8(date, sqlite3_column_bytes(statement, 0));
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, 1));
-    const QByteArrayView stored(text, sqlite3_column_bytes(statement, 1));
-    d->storedEntry = stored.toByteArray();
-    d->record = DiaryRecord{id, entryDate, QString()};
-    if (!EntryCrypto::isSealed(stored)) {
-        d->record.entry = QString::fromUtf8(stored);
-    } else {
-        // A sealed text without the diary's key cannot be read: locked while the diary is, and
-        // damaged for good when the diary holds no key at all.
-        if (d->crypto) {
-            if (const std::optional<QByteArray> plain = d->crypto->openUtf8(stored, id))
-                d->record.entry = QString::fromUtf8(*plain);
-            else
-                d->record.state = EntryState::Damaged;
-        } else {
-            d->record.state = d->encrypted ? EntryState::Locked : EntryState::Damaged;
-        }
-        if (d->record.state != EntryState::Readable)
-            d->record.entry = QString::fromUtf8(stored);
-    }
+    d->storedDate = Sqlite::bytes(statement, 0).toByteArray();
+    d->storedEntry = Sqlite::bytes(statement, 1).toByteArray();
     // Reset, so that no read stays open between moves.
     sqlite3_reset(statement);
+    d->record = DiaryRecord{id, StoredText::decode(d->storedDate), QString()};
+    const bool sealed = EntryCrypto::isSealed(QByteArrayView(d->storedEntry));
+    // A sealed entry in a plain diary, or a plain one in an encrypted diary, may mean that
+    // another program converted the diary since it was opened.
+    if (sealed != d->encrypted && !d->storedEntry.isEmpty())
+        refreshEncryption();
+    if (!sealed) {
+        d->record.entry = StoredText::decode(d->storedEntry);
+        return Result::success();
+    }
+    // A sealed text without the diary's key cannot be read: locked while the diary is, and
+    // damaged for good when the diary holds no key at all.
+    if (d->crypto) {
+        if (const std::optional<QByteArray> plain = d->crypto->openUtf8(d->storedEntry, id))
+            d->record.entry = QString::fromUtf8(*plain);
+        else
+            d->record.state = EntryState::Damaged;
+    } else {
+        d->record.state = d->encrypted ? EntryState::Locked : EntryState::Damaged;
+    }
+    if (d->record.state != EntryState::Readable)
+        d->record.entry = QString::fromUtf8(d->storedEntry);
     return Result::success();
 }
 
@@ -348,6 +411,7 @@ Result DiaryStore::addNew()
     d->onRecord = true;
     d->position = static_cast<int>(d->ids.size());
     d->record = DiaryRecord();
+    d->storedDate.clear();
     d->storedEntry.clear();
     return Result::success();
 }
@@ -368,34 +432,112 @@ void DiaryStore::cancelNew()
     }
 }
 
+DiaryStore::StoredCheck DiaryStore::checkStored(qint64 id) const
+{
+    sqlite3 *connection = d->handle();
+    SqliteStatement select(connection, "SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    if (!select.prepared())
+        return StoredCheck::Failed;
+    select.bind(1, id);
+    const int status = sqlite3_step(select.get());
+    if (status == SQLITE_DONE)
+        return StoredCheck::Deleted;
+    if (status != SQLITE_ROW)
+        return StoredCheck::Failed;
+    return select.bytes(0) == d->storedDate && select.bytes(1) == d->storedEntry ? StoredCheck::AsRead
+                                                                               : StoredCheck::Changed;
+}
+
+Result DiaryStore::beginWrite()
+{
+    sqlite3 *connection = d->handle();
+    if (!connection)
+        return Result::failure(QStringLiteral("The diary \"%1\" cannot be written.").arg(m_path));
+    // The write lock is taken at once, so that what the checks find stays so until the commit.
+    const Result begun = Sqlite::execute(connection, "BEGIN IMMEDIATE");
+    if (!begun)
+        return begun;
+    // Another program may have encrypted, decrypted or re-keyed the diary since it was read:
+    // nothing is written then, not in the clear into an encrypted diary, nor under a key that
+    // no longer opens it.
+    const Result sameKey = EntryConversion::checkKey(connection, d->wrappedKey);
+    if (!sameKey) {
+        Sqlite::execute(connection, "ROLLBACK");
+        refreshEncryption();
+        return Result::failure(sameKey.error + QLatin1Char(' ') +
+                               (isLocked() ? QStringLiteral("The diary is now encrypted under a password that was not "
+                                                            "given here, so it is locked. Your text is still in the "
+                                                            "box: copy it, then start Quillo 96 again and give the "
+                                                            "diary's password.")
+                                           : QStringLiteral("Your text is still in the box: save again to store it.")));
+    }
+    return Result::success();
+}
+
+Result DiaryStore::endWrite(Result result)
+{
+    sqlite3 *connection = d->handle();
+    if (result)
+        result = Sqlite::execute(connection, "COMMIT");
+    if (!result) {
+        Sqlite::execute(connection, "ROLLBACK");
+        return result;
+    }
+    ++d->writes;
+    return result;
+}
+
 Result DiaryStore::deleteCurrent()
 {
     if (!d->onRecord || d->newRecord)
         return Result::failure(noCurrentRecord());
     if (isLocked())
         return Result::failure(lockedMessage());
-    QSqlQuery query(d->database());
-    query.prepare(QStringLiteral("DELETE FROM \"Date Sort\" WHERE rowid = ?"));
-    query.addBindValue(d->record.id);
-    if (!query.exec())
-        return Result::failure(describe(query.lastError()));
+    const Result begun = beginWrite();
+    if (!begun) {
+        rereadCurrent();
+        return begun;
+    }
+    const qint64 id = d->record.id;
+    switch (checkStored(id)) {
+    case StoredCheck::AsRead:
+        break;
+    case StoredCheck::Changed:
+        endWrite(Result::failure(QString()));
+        rereadCurrent();
+        return Result::failure(QStringLiteral("Another program changed this entry since Quillo 96 showed it, so it "
+                                              "was not deleted. It now shows that program's version."));
+    case StoredCheck::Deleted:
+        endWrite(Result::failure(QString()));
+        forgetCurrent();
+        return Result::failure(QStringLiteral("Another program had already deleted this entry."));
+    case StoredCheck::Failed:
+        return endWrite(Result::failure(Sqlite::errorOf(d->handle())));
+    }
+    SqliteStatement remove(d->handle(), "DELETE FROM \"Date Sort\" WHERE \"Id\" = ?");
+    remove.bind(1, id);
+    const Result removed = endWrite(remove.execute());
+    if (!removed)
+        return removed;
+    forgetCurrent();
+    return Result::success();
+}
+
+void DiaryStore::forgetCurrent()
+{
     d->ids.removeAt(d->position);
     d->onRecord = false;
     d->justDeleted = true;
     d->record = DiaryRecord();
+    d->storedDate.clear();
     d->storedEntry.clear();
-    return Result::success();
 }
 
-QString DiaryStore::storedForm(const QString &entry, qint64 id, bool unchanged) const
+QByteArray DiaryStore::storedForm(const QString &entry, qint64 id) const
 {
-    // A text as it was read is kept as it is stored, byte for byte: an entry that could not be
-    // read stays as it was, and an unchanged one is not sealed anew.
-    if (unchanged)
-        return text(QString::fromUtf8(d->storedEntry));
     if (d->crypto)
-        return d->crypto->seal(entry, id);
-    return text(entry);
+        return d->crypto->seal(entry, id).toUtf8();
+    return entry.toUtf8();
 }
 
 Result DiaryStore::updateRecord(const PendingEdit &values)
@@ -404,56 +546,90 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         return Result::failure(noCurrentRecord());
     if (isLocked())
         return Result::failure(lockedMessage());
-    const bool unchanged = !d->newRecord && values.entry == d->record.entry;
-    QSqlDatabase database = d->database();
-    if (!database.transaction())
-        return Result::failure(describe(database.lastError()));
-    QSqlQuery query(database);
-    qint64 id = d->record.id;
-    bool ok = true;
-    if (d->newRecord) {
-        // The entry is written once its id is known, since a sealed entry is bound to its id.
-        query.prepare(QStringLiteral(
-            "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") VALUES (?, '', '')"));
-        query.addBindValue(text(values.entryDate));
-        ok = query.exec();
-        if (ok)
-            id = query.lastInsertId().toLongLong();
+    const Result begun = beginWrite();
+    if (!begun) {
+        // The stored form of the record may have changed with the encryption; the box keeps
+        // what was typed.
+        rereadCurrent();
+        return begun;
     }
-    const QString stored = ok ? storedForm(values.entry, id, unchanged) : QString();
-    if (ok) {
-        query.prepare(QStringLiteral(
-            "UPDATE \"Date Sort\" SET \"Entry Date\" = ?, \"Entry\" = ?, \"Sort Key\" = ? WHERE rowid = ?"));
-        query.addBindValue(text(values.entryDate));
-        query.addBindValue(stored);
-        query.addBindValue(SortKey::of(values.entryDate, id));
-        query.addBindValue(id);
-        ok = query.exec();
-        if (ok && query.numRowsAffected() != 1) {
-            database.rollback();
-            return Result::failure(QStringLiteral("The entry was deleted by another program."));
+    sqlite3 *connection = d->handle();
+    qint64 id = d->record.id;
+    if (!d->newRecord) {
+        // Nothing is written over a record that another program changed or deleted since it
+        // was read here: its version stays, and the text typed here stays in the box.
+        switch (checkStored(id)) {
+        case StoredCheck::AsRead:
+            break;
+        case StoredCheck::Changed:
+            endWrite(Result::failure(QString()));
+            readRecord(id);
+            return Result::failure(changedElsewhere());
+        case StoredCheck::Deleted:
+            endWrite(Result::failure(QString()));
+            becomeNewRecord();
+            return Result::failure(deletedElsewhere());
+        case StoredCheck::Failed:
+            return endWrite(Result::failure(Sqlite::errorOf(connection)));
         }
     }
-    if (!ok) {
-        const QString error = describe(query.lastError());
-        database.rollback();
-        return Result::failure(error);
+    // A field as it was read is not written: it stays as stored, byte for byte, whatever
+    // another tool stored there, and an unchanged entry is not sealed anew.
+    const bool entryUnchanged = !d->newRecord && values.entry == d->record.entry;
+    const bool dateUnchanged = !d->newRecord && values.entryDate == d->record.entryDate;
+    if (d->newRecord) {
+        // The entry is written once its id is known, since a sealed entry is bound to its id.
+        SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
+                                           "VALUES ('', '', '')");
+        const Result inserted = insert.execute();
+        if (!inserted)
+            return endWrite(inserted);
+        id = sqlite3_last_insert_rowid(connection);
     }
-    if (!database.commit()) {
-        const QString error = describe(database.lastError());
-        database.rollback();
-        return Result::failure(error);
+    const QByteArray date = dateUnchanged ? d->storedDate : values.entryDate.toUtf8();
+    const QByteArray entry = entryUnchanged ? d->storedEntry : storedForm(values.entry, id);
+    Result written = Result::success();
+    if (!dateUnchanged) {
+        SqliteStatement update(connection, "UPDATE \"Date Sort\" SET \"Entry Date\" = ?, \"Sort Key\" = ? WHERE \"Id\" = ?");
+        update.bind(1, date);
+        update.bind(2, SortKey::of(values.entryDate, id).toUtf8());
+        update.bind(3, id);
+        written = update.execute();
     }
+    if (written && !entryUnchanged) {
+        SqliteStatement update(connection, "UPDATE \"Date Sort\" SET \"Entry\" = ? WHERE \"Id\" = ?");
+        update.bind(1, entry);
+        update.bind(2, id);
+        written = update.execute();
+    }
+    written = endWrite(written);
+    if (!written)
+        return written;
     if (d->newRecord) {
         d->ids.append(id);
         d->position = static_cast<int>(d->ids.size()) - 1;
         d->newRecord = false;
     }
-    const EntryState state = unchanged ? d->record.state : EntryState::Readable;
+    const EntryState state = entryUnchanged ? d->record.state : EntryState::Readable;
     d->record = DiaryRecord{id, values.entryDate, values.entry, state};
-    d->storedEntry = stored.toUtf8();
+    d->storedDate = date;
+    d->storedEntry = entry;
     d->lastModified = id;
     return Result::success();
+}
+
+void DiaryStore::becomeNewRecord()
+{
+    // The record is gone from the diary; what the controls hold is kept as a new record, which
+    // the next write adds to the diary.
+    d->ids.removeAt(d->position);
+    d->positionBeforeNew = d->position;
+    d->onRecordBeforeNew = false;
+    d->newRecord = true;
+    d->position = static_cast<int>(d->ids.size());
+    d->record = DiaryRecord();
+    d->storedDate.clear();
+    d->storedEntry.clear();
 }
 
 QByteArray DiaryStore::bookmark() const
@@ -496,7 +672,7 @@ std::optional<DateList> DiaryStore::dateList() const
     sqlite3 *connection = d->handle();
     sqlite3_stmt *statement = nullptr;
     if (!connection || sqlite3_prepare_v2(connection,
-                                          "SELECT rowid, \"Entry Date\" FROM \"Date Sort\" ORDER BY \"Sort Key\"",
+                                          "SELECT \"Id\", \"Entry Date\" FROM \"Date Sort\" ORDER BY \"Sort Key\"",
                                           -1, &statement, nullptr) != SQLITE_OK)
         return std::nullopt;
     DateList sorted;
@@ -529,6 +705,7 @@ Result DiaryStore::compact(const QDate &today)
     QSqlQuery query(database);
     if (!query.exec(QStringLiteral("VACUUM")))
         return Result::failure(describe(query.lastError()));
+    ++d->writes;
     // The compacted pages reach the file itself only at a checkpoint.
     query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     query.prepare(QStringLiteral("INSERT OR REPLACE INTO \"Diary Info\" VALUES ('Last Compressed', ?)"));
@@ -563,6 +740,27 @@ quint8 DiaryStore::daysSince(const QDate &lastCompressed, const QDate &today)
     if (!lastCompressed.isValid() || !today.isValid())
         return 0;
     return static_cast<quint8>(std::clamp<qint64>(lastCompressed.daysTo(today), 0, 255));
+}
+
+quint64 DiaryStore::writeCount() const
+{
+    return d->writes;
+}
+
+Result DiaryStore::checkpoint(int waitMs)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::success();
+    // Every committed page moves from the log into the file itself and the log is emptied, so
+    // that a copy of the diary file alone holds every saved entry. A reader in another program
+    // may hold it up, but only for a moment.
+    sqlite3_busy_timeout(connection, waitMs);
+    const int status = sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_busy_timeout(connection, BusyTimeoutMs);
+    if (status != SQLITE_OK)
+        return Result::failure(Sqlite::errorOf(connection));
+    return Result::success();
 }
 
 void DiaryStore::rereadCurrent()

@@ -140,6 +140,13 @@ public:
     /** The message for a change refused because the diary is locked. */
     static QString lockedMessage();
 
+    /** Moves every committed write from the diary's log into the file itself and empties the
+     *  log, waiting at most that long for another program's read to finish; after it a copy
+     *  of the diary file alone holds every stored entry. Pending edits are not written. */
+    Result checkpoint(int waitMs = 1000);
+    /** How many writes the store made since the diary opened. */
+    quint64 writeCount() const;
+
     /** Compacts the diary file (VACUUM) without changing any entry, and records the date in
      *  the diary. */
     Result compact(const QDate &today);
@@ -151,6 +158,8 @@ public:
 
 private:
     struct Private;
+    /** What a record holds now, against what was read here. */
+    enum class StoredCheck { AsRead, Changed, Deleted, Failed };
 
     Result writePending();
     Result leaveNewRecord();
@@ -160,13 +169,26 @@ private:
     Result openExisting(const QString &path);
     Result loadRecordset();
     Result readEncryption();
+    /** Reads the diary's encryption again when another program changed it: plain, encrypted
+     *  under the key held here (wrapped anew), or encrypted under another key (locked). */
+    void refreshEncryption();
+    Result fillMissingSortKeys();
+    /** Starts a write transaction, after checking that the diary's encryption is still as
+     *  read here; endWrite commits it on success and rolls it back otherwise. */
+    Result beginWrite();
+    Result endWrite(Result result);
+    StoredCheck checkStored(qint64 id) const;
+    /** The current record is gone from the diary; none is current. */
+    void forgetCurrent();
+    /** The current record is gone from the diary; what the controls hold becomes a new one. */
+    void becomeNewRecord();
     /** Reads the record with that id into the current record. */
     Result readRecord(qint64 id);
     /** Reads the current record again, e.g. after its stored form changed. */
     void rereadCurrent();
-    /** The text to store for the entry of the current record, which has that id; unchanged
-     *  when it is the text as it was read. The diary is not locked. */
-    QString storedForm(const QString &entry, qint64 id, bool unchanged) const;
+    /** The bytes to store for an entry of the record with that id: sealed when the diary is
+     *  encrypted. The diary is not locked. */
+    QByteArray storedForm(const QString &entry, qint64 id) const;
 
     std::unique_ptr<Private> d;
     QString m_path;

@@ -1,6 +1,7 @@
 // The encryption of a diary's entries: unlocking, and converting every entry there and back.
 #include "store/diarystoreprivate.h"
 #include "store/entryconversion.h"
+#include "store/sqlitestatement.h"
 
 #include <QSqlQuery>
 
@@ -44,8 +45,11 @@ Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &pro
     if (wrapped.isEmpty())
         return Result::failure(QStringLiteral("There is not enough memory to encrypt the entries."));
     const Result converted = EntryConversion::encryptAll(connection, *crypto, wrapped, progress);
-    if (!converted)
+    if (!converted) {
+        refreshEncryption();
         return converted;
+    }
+    ++d->writes;
     d->encrypted = true;
     d->wrappedKey = wrapped;
     d->crypto = std::move(crypto);
@@ -62,9 +66,12 @@ Result DiaryStore::decryptEntries(const Progress &progress)
         return Result::success();
     if (!d->crypto)
         return Result::failure(lockedMessage());
-    const Result converted = EntryConversion::decryptAll(connection, *d->crypto, progress);
-    if (!converted)
+    const Result converted = EntryConversion::decryptAll(connection, *d->crypto, d->wrappedKey, progress);
+    if (!converted) {
+        refreshEncryption();
         return converted;
+    }
+    ++d->writes;
     d->encrypted = false;
     d->wrappedKey.clear();
     d->crypto.reset();
@@ -82,9 +89,12 @@ Result DiaryStore::changePassPhrase(const QString &passPhrase)
     const QByteArray wrapped = d->crypto->wrap(passPhrase);
     if (wrapped.isEmpty())
         return Result::failure(QStringLiteral("There is not enough memory to change the diary's password."));
-    const Result replaced = EntryConversion::replaceWrappedKey(connection, wrapped);
-    if (!replaced)
+    const Result replaced = EntryConversion::replaceWrappedKey(connection, d->wrappedKey, wrapped);
+    if (!replaced) {
+        refreshEncryption();
         return replaced;
+    }
+    ++d->writes;
     d->wrappedKey = wrapped;
     return Result::success();
 }
@@ -101,4 +111,31 @@ Result DiaryStore::readEncryption()
     d->wrappedKey = d->encrypted ? QByteArray::fromBase64(query.value(0).toString().toLatin1()) : QByteArray();
     d->crypto.reset();
     return Result::success();
+}
+
+void DiaryStore::refreshEncryption()
+{
+    sqlite3 *connection = d->handle();
+    const std::optional<QByteArray> stored = connection ? EntryConversion::storedKey(connection) : std::nullopt;
+    if (!stored || *stored == d->wrappedKey)
+        return;
+    if (stored->isEmpty()) {
+        d->encrypted = false;
+        d->wrappedKey.clear();
+        d->crypto.reset();
+        return;
+    }
+    // A key wrapped anew under another pass phrase is still the key held here when it opens
+    // an entry of the diary; any other key leaves the diary locked.
+    bool keyStillOpens = false;
+    if (d->crypto) {
+        SqliteStatement select(connection, "SELECT \"Id\", \"Entry\" FROM \"Date Sort\" "
+                                           "WHERE substr(\"Entry\", 1, 6) = 'QENC1:' LIMIT 1");
+        if (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
+            keyStillOpens = d->crypto->openUtf8(select.bytes(1), sqlite3_column_int64(select.get(), 0)).has_value();
+    }
+    d->encrypted = true;
+    d->wrappedKey = *stored;
+    if (!keyStillOpens)
+        d->crypto.reset();
 }

@@ -12,6 +12,9 @@
 #include <QSqlError>
 #include <QVariant>
 
+// How long a write waits for another program that is writing the same diary.
+inline constexpr int BusyTimeoutMs = 5000;
+
 // The text of a failure of the database, for the person.
 inline QString describe(const QSqlError &error)
 {
@@ -32,8 +35,13 @@ struct DiaryStore::Private
     int positionBeforeNew = -1;
     bool onRecordBeforeNew = false;
     DiaryRecord record;
-    // The current record's entry as it is stored, in UTF-8: sealed when the diary is encrypted.
+    // The current record's fields as they are stored, byte for byte (sealed when the diary is
+    // encrypted): a write first checks that the record still holds them, and a field written
+    // back unchanged is not written at all.
+    QByteArray storedDate;
     QByteArray storedEntry;
+    // Writes since the diary opened, and how many of them a checkpoint has moved into the file.
+    quint64 writes = 0;
     qint64 lastModified = 0;
     // An encrypted diary holds its wrapped key; the key itself is here once it is unlocked.
     bool encrypted = false;

@@ -1,6 +1,7 @@
 #include "store/entryconversion.h"
 
 #include "store/entrycrypto.h"
+#include "store/sqlitestatement.h"
 
 #include <sqlite3.h>
 
@@ -15,36 +16,9 @@ namespace {
 // How often the progress is told, in entries.
 constexpr qint64 ProgressStep = 256;
 
-class Statement
-{
-public:
-    Statement(sqlite3 *connection, const char *sql)
-    {
-        m_status = sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    bool prepared() const { return m_status == SQLITE_OK; }
-    sqlite3_stmt *get() const { return m_statement; }
-
-private:
-    sqlite3_stmt *m_statement = nullptr;
-    int m_status = SQLITE_ERROR;
-};
-
-QString errorOf(sqlite3 *connection)
-{
-    return QString::fromUtf8(sqlite3_errmsg(connection));
-}
-
-Result execute(sqlite3 *connection, const char *sql)
-{
-    if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Result::failure(errorOf(connection));
-    return Result::success();
-}
+using Sqlite::errorOf;
+using Sqlite::execute;
+using Statement = SqliteStatement;
 
 Result storeKey(sqlite3 *connection, const QByteArray &wrappedKey)
 {
@@ -67,7 +41,7 @@ Result changeEveryEntry(sqlite3 *connection, const Change &change, const Progres
 {
     QList<qint64> ids;
     {
-        Statement select(connection, "SELECT rowid FROM \"Date Sort\"");
+        Statement select(connection, "SELECT \"Id\" FROM \"Date Sort\"");
         if (!select.prepared())
             return Result::failure(errorOf(connection));
         int status;
@@ -76,8 +50,8 @@ Result changeEveryEntry(sqlite3 *connection, const Change &change, const Progres
         if (status != SQLITE_DONE)
             return Result::failure(errorOf(connection));
     }
-    Statement read(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE rowid = ?");
-    Statement write(connection, "UPDATE \"Date Sort\" SET \"Entry\" = ? WHERE rowid = ?");
+    Statement read(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    Statement write(connection, "UPDATE \"Date Sort\" SET \"Entry\" = ? WHERE \"Id\" = ?");
     if (!read.prepared() || !write.prepared())
         return Result::failure(errorOf(connection));
     const qint64 total = ids.size();
@@ -129,7 +103,7 @@ Result inTransaction(sqlite3 *connection, const std::function<Result()> &steps)
 
 QString entryDate(sqlite3 *connection, qint64 id)
 {
-    Statement select(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE rowid = ?");
+    Statement select(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE \"Id\" = ?");
     sqlite3_bind_int64(select.get(), 1, id);
     if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
         return QString();
@@ -143,11 +117,44 @@ const char *keyName()
     return "Entry Key";
 }
 
+std::optional<QByteArray> storedKey(sqlite3 *connection)
+{
+    Statement select(connection, "SELECT \"Value\" FROM \"Diary Info\" WHERE \"Name\" = ?");
+    if (!select.prepared())
+        return std::nullopt;
+    sqlite3_bind_text(select.get(), 1, keyName(), -1, SQLITE_STATIC);
+    const int status = sqlite3_step(select.get());
+    if (status == SQLITE_DONE)
+        return QByteArray();
+    if (status != SQLITE_ROW)
+        return std::nullopt;
+    return QByteArray::fromBase64(select.bytes(0).toByteArray());
+}
+
+QString encryptionChangedMessage()
+{
+    return QStringLiteral("Another program changed the encryption of this diary since Quillo 96 read it, "
+                          "so nothing was written.");
+}
+
+Result checkKey(sqlite3 *connection, const QByteArray &expected)
+{
+    const std::optional<QByteArray> stored = storedKey(connection);
+    if (!stored)
+        return Result::failure(errorOf(connection));
+    if (*stored != expected)
+        return Result::failure(encryptionChangedMessage());
+    return Result::success();
+}
+
 Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
                   const Progress &progress)
 {
     return inTransaction(connection, [&] {
-        const Result stored = storeKey(connection, wrappedKey);
+        // Another program may have encrypted the diary meanwhile: its entries stay under its key.
+        Result stored = checkKey(connection, QByteArray());
+        if (stored)
+            stored = storeKey(connection, wrappedKey);
         if (!stored)
             return stored;
         return changeEveryEntry(
@@ -161,9 +168,13 @@ Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
     });
 }
 
-Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const Progress &progress)
+Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
+                  const Progress &progress)
 {
     return inTransaction(connection, [&] {
+        const Result same = checkKey(connection, wrappedKey);
+        if (!same)
+            return same;
         const Result changed = changeEveryEntry(
             connection,
             [&](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
@@ -188,9 +199,12 @@ Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const Progress
     });
 }
 
-Result replaceWrappedKey(sqlite3 *connection, const QByteArray &wrappedKey)
+Result replaceWrappedKey(sqlite3 *connection, const QByteArray &currentKey, const QByteArray &wrappedKey)
 {
-    return inTransaction(connection, [&] { return storeKey(connection, wrappedKey); });
+    return inTransaction(connection, [&] {
+        const Result same = checkKey(connection, currentKey);
+        return same ? storeKey(connection, wrappedKey) : same;
+    });
 }
 
 } // namespace EntryConversion

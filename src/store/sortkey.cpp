@@ -24,14 +24,20 @@ QDate dateOf(const QString &entryDate)
     const QString text = entryDate.trimmed();
     if (text.isEmpty())
         return QDate();
-    for (const QString &format : {QStringLiteral("MM-dd-yyyy"), QStringLiteral("yyyy-MM-dd")}) {
+    // First the form the program itself writes for a new entry, so that in a day-first locale
+    // with hyphens (dd-MM-yyyy) a new entry's date is never read month first; then ISO; then
+    // the form "Change date" proposes.
+    const QLocale locale;
+    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    const QDate local = withFullYear(locale.toDate(text, shortFormat), shortFormat);
+    if (local.isValid())
+        return local;
+    for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("MM-dd-yyyy")}) {
         const QDate date = QDate::fromString(text, format);
         if (date.isValid())
             return date;
     }
-    const QLocale locale = QLocale::system();
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    return withFullYear(locale.toDate(text, shortFormat), shortFormat);
+    return QDate();
 }
 
 QString of(const QString &entryDate, qint64 rowId)

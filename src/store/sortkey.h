@@ -4,7 +4,8 @@
 #include <QString>
 
 /** The order of the diary: by the date an "Entry Date" text names, when it reads as a date in
- *  one of the forms the program writes (the locale's short date, mm-dd-yyyy, yyyy-mm-dd); texts
+ *  one of the forms the program writes, tried in this order: the short date of the locale
+ *  (QLocale(), the system's unless a default is set), yyyy-mm-dd, mm-dd-yyyy; texts
  *  that read as no date come after all dates; ties keep the order of creation. */
 namespace SortKey {
 

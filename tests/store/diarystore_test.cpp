@@ -130,7 +130,7 @@ void DiaryStoreTest::schemaIsReadableByOtherTools()
     }
     const auto rows = sql(m_path, QStringLiteral("SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\""));
     QCOMPARE(rows, (QList<QStringList>{{QStringLiteral("12-13-2026"), QStringLiteral("{\\rtf1 hello}")}}));
-    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("1"));
+    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("2"));
     QCOMPARE(sql(m_path, QStringLiteral("PRAGMA journal_mode")).value(0).value(0), QStringLiteral("wal"));
     // Listing the dates in order reads only the index.
     const auto plan = sql(m_path, QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, \"Entry Date\" FROM "
@@ -212,14 +212,19 @@ void DiaryStoreTest::failedPendingWriteCancelsTheMove()
     QVERIFY(addEntry(store, QStringLiteral("a"), QStringLiteral("one")));
     QVERIFY(addEntry(store, QStringLiteral("b"), QStringLiteral("two")));
     QVERIFY(store.moveFirst());
-    // Another program removes the record under us; the edit cannot be written and must stay.
+    // Another program removes the record under us; the edit cannot be written there and must
+    // stay, now as a new record that the next move stores.
     sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE rowid = 1"));
     controls.edit = PendingEdit{QStringLiteral("a"), QStringLiteral("my words")};
     const Result moved = store.moveNext();
     QVERIFY(!moved);
-    QVERIFY(!moved.error.isEmpty());
-    QCOMPARE(store.currentPosition(), 0);
+    QVERIFY2(moved.error.contains(QLatin1String("deleted")), qPrintable(moved.error));
+    QVERIFY(store.isNewRecord());
     QVERIFY(controls.edit.has_value());
+    QVERIFY(store.moveNext());
+    QVERIFY(!controls.edit.has_value());
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\" ORDER BY \"Id\"")),
+             (QList<QStringList>{{QStringLiteral("two")}, {QStringLiteral("my words")}}));
 }
 
 void DiaryStoreTest::uneditedRecordIsNeverRewritten()
@@ -400,7 +405,7 @@ void DiaryStoreTest::legacyDiaryIsMigrated()
     QVERIFY(store.open(m_path));
     QCOMPARE(store.current()->entry, QStringLiteral("first"));
     QCOMPARE(datesInOrder(store), (QStringList{QStringLiteral("2026-01-01"), QStringLiteral("2026-02-01")}));
-    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("1"));
+    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("2"));
 }
 
 void DiaryStoreTest::twoStoresShareOneFile()

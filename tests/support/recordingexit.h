@@ -2,10 +2,12 @@
 
 #include "platform/programexit.h"
 
-/** Counts the requests to end the program instead of ending the test. */
+/** Counts the requests to end the program instead of ending the test; the last step runs. */
 class RecordingExit : public ProgramExit
 {
 public:
-    void endNow() override { ++calls; }
     int calls = 0;
+
+protected:
+    void end() override { ++calls; }
 };

@@ -17,6 +17,7 @@
 #include "platform/commondialog.h"
 #include "platform/entryprinter.h"
 #include "store/diarybackup.h"
+#include "store/diarylocation.h"
 #include "platform/prompts.h"
 #include "ui/dialogs/about.h"
 #include "ui/dialogs/encryptionchange.h"
@@ -25,6 +26,7 @@
 #include "ui/main/datelistmodel.h"
 #include "ui/main/entrybinding.h"
 #include "ui/main/gotopanel.h"
+#include "ui/main/idlecheckpoint.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -93,10 +95,13 @@ Main::Main(ProgramState &state, Services &services)
     createEntryView();
     m_binding = std::make_unique<EntryBinding>(m_store, *entrydate, *Entry, *Data1);
     connectCommands();
+    // Whichever way the program ends, the diary file alone then holds every saved entry.
+    m_services.exit.setLastStep([this] { m_store.checkpoint(); });
 }
 
 Main::~Main()
 {
+    m_services.exit.setLastStep({});
     waitForBackup();
 }
 
@@ -240,14 +245,19 @@ void Main::openDiary()
     if (m_diaryOpened)
         return;
     m_diaryOpened = true;
-    const Result opened = m_store.open(Data1->databaseName());
+    // A relative path names a diary in the per-user data folder, wherever the program started.
+    const QString path = DiaryLocation::resolve(Data1->databaseName());
+    Result opened = path.isEmpty() ? Result::success() : DiaryLocation::makeFolderFor(path);
+    if (opened)
+        opened = m_store.open(path);
     m_binding->showCurrent();
     if (!opened) {
         reportFailure(opened.error);
         return;
     }
+    // Writes reach the file itself a few seconds after the person stops saving.
+    m_idleCheckpoint = new IdleCheckpoint(m_store, 2000, this);
     // A failure of the copy never stops the program; it is told once, plainly.
-    const QString path = m_store.path();
     const QDateTime now = m_services.clock.now();
     QPointer<Main> self(this);
     m_backup = QThread::create([path, now, self] {
@@ -409,7 +419,8 @@ void Main::mnuAbout_Click()
 
 QString Main::todayShortDate() const
 {
-    return QLocale::system().toString(m_services.clock.today(), QLocale::ShortFormat);
+    // The same locale the diary's order reads dates in.
+    return QLocale().toString(m_services.clock.today(), QLocale::ShortFormat);
 }
 
 void Main::reportFailure(const QString &error)

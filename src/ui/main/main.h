@@ -12,6 +12,7 @@ class Help;
 class Options;
 class EntryBinding;
 class GotoPanel;
+class IdleCheckpoint;
 class DataBar;
 class PictureCanvas;
 class QPrinter;
@@ -157,4 +158,5 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     // The daily copy of the diary is taken on a thread of its own, so the start stays quick.
     QThread *m_backup = nullptr;
+    IdleCheckpoint *m_idleCheckpoint = nullptr;
 };

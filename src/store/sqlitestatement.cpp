@@ -1,0 +1,62 @@
+#include "store/sqlitestatement.h"
+
+SqliteStatement::SqliteStatement(sqlite3 *connection, const char *sql) : m_connection(connection)
+{
+    m_status = sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr);
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void SqliteStatement::bind(int index, qint64 value)
+{
+    sqlite3_bind_int64(m_statement, index, value);
+}
+
+void SqliteStatement::bind(int index, QByteArrayView text)
+{
+    // A null pointer would bind NULL; an empty text stays an empty text.
+    sqlite3_bind_text64(m_statement, index, text.data() ? text.data() : "", static_cast<sqlite3_uint64>(text.size()),
+                        SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+Result SqliteStatement::execute()
+{
+    if (!prepared())
+        return Result::failure(Sqlite::errorOf(m_connection));
+    const int status = sqlite3_step(m_statement);
+    sqlite3_reset(m_statement);
+    if (status != SQLITE_DONE && status != SQLITE_ROW)
+        return Result::failure(Sqlite::errorOf(m_connection));
+    return Result::success();
+}
+
+QByteArrayView SqliteStatement::bytes(int column) const
+{
+    return Sqlite::bytes(m_statement, column);
+}
+
+namespace Sqlite {
+
+QString errorOf(sqlite3 *connection)
+{
+    return QString::fromUtf8(sqlite3_errmsg(connection));
+}
+
+Result execute(sqlite3 *connection, const char *sql)
+{
+    if (sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Result::failure(errorOf(connection));
+    return Result::success();
+}
+
+QByteArrayView bytes(sqlite3_stmt *statement, int column)
+{
+    // Text and blobs alike come back as the bytes stored, without any conversion.
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    return QByteArrayView(data, data ? sqlite3_column_bytes(statement, column) : 0);
+}
+
+} // namespace Sqlite
