@@ -8,6 +8,7 @@
 #include "platform/qtcommondialog.h"
 #include "platform/qtprompts.h"
 #include "platform/services.h"
+#include "platform/signalexit.h"
 #include "platform/soundingprompts.h"
 #include "state/programstate.h"
 #include "ui/main/main.h"
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     QtPrompts dialogs;
     SoundingPrompts prompts(dialogs, [&state] { return state.Sound != VbFalse; }, &QApplication::beep);
     ImmediateExit exit;
+    SignalExit signalExit(exit);
     SystemClock clock;
     QtCommonDialog commonDialog;
     Services services{settings, prompts, exit, clock, commonDialog};

@@ -57,4 +57,11 @@ exit_by_menu() {
     fail "the program did not end"
 }
 
-sql() { sqlite3 diary.mdb "$1"; }
+sql() { sqlite3 "$diary" "$1"; }
+
+# What a copy of the diary file alone, without its log, holds: the entries' count.
+count_in_copy_alone() {
+    cp "$diary" "$work/copy.mdb"
+    sqlite3 "$work/copy.mdb" 'SELECT count(*) FROM "Date Sort"'
+    rm -f "$work/copy.mdb"
+}

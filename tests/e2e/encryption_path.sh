@@ -41,7 +41,7 @@ wait_exit
 grep -qx 'Encrypt=True' "$settings" || fail "the encryption flag was not saved"
 [ "$(key_rows)" = 1 ] || fail "the diary holds no key"
 sql 'SELECT "Entry" FROM "Date Sort"' | grep -q '^QENC1:' || fail "the entry is not encrypted"
-if grep -q -a 'lighthouse' diary.mdb*; then fail "the diary file holds the entry in the clear"; fi
+if grep -q -a 'lighthouse' "$diary"*; then fail "the diary file holds the entry in the clear"; fi
 
 # Second start: the login opens the diary; the entry is read, added to and saved.
 start

@@ -18,8 +18,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/config
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$work/run"
 cd "$work/run"
 unset QT_QPA_PLATFORM
 settings="$XDG_CONFIG_HOME/Quillo 96/Quillo 96.ini"
+# The default "diary.mdb" lives in the per-user data folder, not in the working folder.
+diary="$XDG_DATA_HOME/Quillo 96/diary.mdb"

@@ -20,6 +20,7 @@ private slots:
     void copyIsADiaryWithTheSameEntries();
     void copyIsConsistentWhileAnotherConnectionWrites();
     void unwritableFolderIsReported();
+    void existingFolderKeepsItsMode();
 
 private:
     QDateTime at(int hours) const { return QDateTime(QDate(2026, 12, 1), QTime(8, 0)).addSecs(hours * 3600); }
@@ -131,6 +132,23 @@ void DiaryBackupTest::unwritableFolderIsReported()
     QVERIFY(!result);
     QVERIFY2(result.error.contains(DiaryBackup::folderOf(m_path)), qPrintable(result.error));
     QVERIFY(QFileInfo(DiaryBackup::folderOf(m_path)).isFile());
+}
+
+void DiaryBackupTest::existingFolderKeepsItsMode()
+{
+    // A "backups" folder of the person's own, e.g. ~/backups beside a diary in the home folder.
+    const QString folder = DiaryBackup::folderOf(m_path);
+    QVERIFY(QDir().mkpath(folder));
+    const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                    QFile::WriteUser | QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
+                                    QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(folder, mode));
+    QString written;
+    QVERIFY(DiaryBackup::makeIfDue(m_path, at(0), &written));
+    QVERIFY(!written.isEmpty());
+    QCOMPARE(QFile::permissions(folder), mode);
+    // The copy itself is private all the same.
+    QCOMPARE(QFile::permissions(written) & 0x0FFF, QFile::ReadUser | QFile::WriteUser);
 }
 
 QTEST_GUILESS_MAIN(DiaryBackupTest)
