@@ -70,6 +70,11 @@ QString diary(int entries)
 }
 
 
+QString benchFile(const QString &name)
+{
+    return folder().filePath(name);
+}
+
 QString benchPassPhrase()
 {
     return QStringLiteral("a pass phrase for the benchmarks");

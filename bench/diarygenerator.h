@@ -11,3 +11,6 @@ QString benchPassPhrase();
 
 /** A copy of diary(entries) at a path of its own, its entries encrypted when asked. */
 QString diaryCopy(int entries, bool encrypted);
+
+/** A path for a diary of a benchmark's own in the same temporary folder. */
+QString benchFile(const QString &name);

@@ -1,11 +1,13 @@
 #include "store/datelist.h"
 
+#include "store/storedtext.h"
+
 #include <QHash>
 
 QString DateList::entryDate(qsizetype row) const
 {
     const qsizetype begin = row == 0 ? 0 : m_ends[row - 1];
-    return QString::fromUtf8(m_text.constData() + begin, m_ends[row] - begin);
+    return StoredText::decode(QByteArrayView(m_text.constData() + begin, m_ends[row] - begin));
 }
 
 void DateList::reserve(qsizetype rows, qsizetype bytes)

@@ -77,19 +77,19 @@ QString quoted(const QString &name)
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// Runs the steps in one transaction: all of them take effect, or none.
+// Runs the steps in one transaction: all of them take effect, or none. The write lock is
+// taken at once, so that a program writing the diary meanwhile is waited for.
 Result inTransaction(QSqlDatabase &database, const std::function<Result()> &steps)
 {
-    if (!database.transaction())
-        return Result::failure(database.lastError().text());
-    const Result result = steps();
-    if (!result) {
-        database.rollback();
-        return result;
-    }
-    if (!database.commit())
-        return Result::failure(database.lastError().text());
-    return Result::success();
+    const Result begun = run(database, QStringLiteral("BEGIN IMMEDIATE"));
+    if (!begun)
+        return begun;
+    Result result = steps();
+    if (result)
+        result = run(database, QStringLiteral("COMMIT"));
+    if (!result)
+        run(database, QStringLiteral("ROLLBACK"));
+    return result;
 }
 
 // A "Date Sort" made by another tool gains the sort key column. No entry is touched.
@@ -102,46 +102,86 @@ Result addSortKey(QSqlDatabase &database)
 }
 
 // Rebuilds "Date Sort" with an explicit id that keeps each record's rowid, so that bookmarks
-// and sealed entries (bound to their id) stay valid. Columns another tool added are kept.
+// and sealed entries (bound to their id) stay valid. Columns, indexes and triggers another
+// tool added are kept, and so are views over the table. Every sort key is made anew at the
+// next open, in the order of date forms this version reads.
 Result giveStableIds(QSqlDatabase &database)
 {
+    struct Column
+    {
+        QString name;
+        QString type;
+        int keyPosition;
+    };
+    QList<Column> columns;
     QSqlQuery info(database);
     if (!info.exec(QStringLiteral("PRAGMA table_info(\"Date Sort\")")))
         return Result::failure(errorOf(info));
+    int keyColumns = 0;
+    while (info.next()) {
+        columns.append({info.value(1).toString(), info.value(2).toString(), info.value(5).toInt()});
+        keyColumns += columns.last().keyPosition > 0 ? 1 : 0;
+    }
     const QStringList ours = {QStringLiteral("Entry Date"), QStringLiteral("Entry"), QStringLiteral("Sort Key")};
     QStringList extraDefinitions;
     QStringList extraNames;
-    while (info.next()) {
-        const QString name = info.value(1).toString();
-        if (ours.contains(name))
+    for (const Column &column : std::as_const(columns)) {
+        if (ours.contains(column.name, Qt::CaseInsensitive))
             continue;
         // An integer primary key of its own is the rowid, kept as "Id".
-        const bool rowidAlias =
-            info.value(5).toInt() == 1 && info.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
-        if (rowidAlias)
+        if (keyColumns == 1 && column.keyPosition == 1 &&
+            column.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
             continue;
-        if (name.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0)
+        if (column.name.compare(QLatin1String("Id"), Qt::CaseInsensitive) == 0)
             return Result::failure(QStringLiteral("\"Date Sort\" has a column \"%1\" of its own, which this "
-                                                  "program needs for the entries' numbers.").arg(name));
-        extraNames << quoted(name);
-        extraDefinitions << quoted(name) + QLatin1Char(' ') + info.value(2).toString();
+                                                  "program needs for the entries' numbers.").arg(column.name));
+        extraNames << quoted(column.name);
+        extraDefinitions << quoted(column.name) + QLatin1Char(' ') + column.type;
     }
+    // Indexes and triggers of other tools, made again on the new table.
+    QStringList others;
+    QSqlQuery schema(database);
+    if (!schema.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE tbl_name = 'Date Sort' AND "
+                                    "type IN ('index', 'trigger') AND sql IS NOT NULL AND name <> 'Date Sort Order'")))
+        return Result::failure(errorOf(schema));
+    while (schema.next())
+        others << schema.value(0).toString();
+    // The highest id ever given, when another tool's table counted them.
+    qint64 highest = 0;
+    QSqlQuery sequence(database);
+    if (sequence.exec(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Date Sort'")) && sequence.next())
+        highest = sequence.value(0).toLongLong();
+    // No read may stay open while the table is dropped.
+    info.finish();
+    schema.finish();
+    sequence.finish();
+
     const QString extraList = extraNames.isEmpty() ? QString() : QStringLiteral(", ") + extraNames.join(QStringLiteral(", "));
     const QString extraColumns =
         extraDefinitions.isEmpty() ? QString() : QStringLiteral(", ") + extraDefinitions.join(QStringLiteral(", "));
-    for (const QString &statement : {
-             QStringLiteral("DROP TABLE IF EXISTS \"Date Sort (rebuilt)\""),
-             QStringLiteral("CREATE TABLE \"Date Sort (rebuilt)\" (%1%2)").arg(tableColumns(), extraColumns),
-             QStringLiteral("INSERT INTO \"Date Sort (rebuilt)\" (\"Id\", \"Entry Date\", \"Entry\", \"Sort Key\"%1) "
-                            "SELECT rowid, COALESCE(\"Entry Date\", ''), COALESCE(\"Entry\", ''), "
-                            "COALESCE(\"Sort Key\", '')%1 FROM \"Date Sort\" ORDER BY rowid")
-                 .arg(extraList),
-             QStringLiteral("DROP INDEX IF EXISTS \"Date Sort Order\""),
-             QStringLiteral("DROP TABLE \"Date Sort\""),
-             QStringLiteral("ALTER TABLE \"Date Sort (rebuilt)\" RENAME TO \"Date Sort\"")}) {
+    QStringList statements = {
+        QStringLiteral("DROP TABLE IF EXISTS \"Date Sort (rebuilt)\""),
+        QStringLiteral("CREATE TABLE \"Date Sort (rebuilt)\" (%1%2)").arg(tableColumns(), extraColumns),
+        QStringLiteral("INSERT INTO \"Date Sort (rebuilt)\" (\"Id\", \"Entry Date\", \"Entry\", \"Sort Key\"%1) "
+                       "SELECT rowid, COALESCE(\"Entry Date\", ''), COALESCE(\"Entry\", ''), ''%1 "
+                       "FROM \"Date Sort\" ORDER BY rowid")
+            .arg(extraList),
+        QStringLiteral("DROP TABLE \"Date Sort\""),
+        // Views over "Date Sort" stay as they are written; they name the new table once it
+        // has the old one's name.
+        QStringLiteral("PRAGMA legacy_alter_table = ON"),
+        QStringLiteral("ALTER TABLE \"Date Sort (rebuilt)\" RENAME TO \"Date Sort\""),
+        QStringLiteral("PRAGMA legacy_alter_table = OFF"),
+        QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'Date Sort', 0 "
+                       "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Date Sort')"),
+        QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, %1) WHERE name = 'Date Sort'").arg(highest)};
+    statements += others;
+    for (const QString &statement : std::as_const(statements)) {
         const Result result = run(database, statement);
-        if (!result)
+        if (!result) {
+            run(database, QStringLiteral("PRAGMA legacy_alter_table = OFF"));
             return result;
+        }
     }
     return Result::success();
 }
@@ -301,7 +341,11 @@ Result migrate(QSqlDatabase &database)
     if (version < 0 || version > CurrentVersion)
         return Result::failure(QStringLiteral("the diary's version is unknown."));
     // Every step in one transaction: a diary is either as it was or wholly of this version.
-    return inTransaction(database, [&database, version] {
+    return inTransaction(database, [&database] {
+        // Another start may have migrated the diary while this one waited for it.
+        const int version = userVersion(database);
+        if (version == CurrentVersion)
+            return Result::success();
         Result result = Result::success();
         if (version < 1)
             result = addSortKey(database);

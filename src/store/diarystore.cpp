@@ -119,6 +119,9 @@ Result DiaryStore::openExisting(const QString &path)
         database.close();
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2").arg(path, keyed.error));
     }
+    // Entries a run that ended abruptly left in the log reach the file itself now, so that a
+    // copy of the file alone holds them even when this run writes nothing.
+    checkpoint(100);
     return loadRecordset();
 }
 
@@ -268,25 +271,38 @@ Result DiaryStore::moveTo(int position)
     if (!written)
         return written;
     d->justDeleted = false;
-    if (position < 0 || position >= d->ids.size()) {
-        d->onRecord = false;
-        d->newRecord = false;
-        d->position = position < 0 ? -1 : static_cast<int>(d->ids.size());
-        d->record = DiaryRecord();
-        d->storedDate.clear();
-        d->storedEntry.clear();
-        return Result::success();
+    const bool backwards = position < d->position;
+    for (;;) {
+        if (position < 0 || position >= d->ids.size()) {
+            d->onRecord = false;
+            d->newRecord = false;
+            d->position = position < 0 ? -1 : static_cast<int>(d->ids.size());
+            d->record = DiaryRecord();
+            d->storedDate.clear();
+            d->storedEntry.clear();
+            return Result::success();
+        }
+        bool gone = false;
+        const Result read = readRecord(d->ids[position], &gone);
+        if (read)
+            break;
+        if (!gone)
+            return read;
+        // Another program deleted that record: it leaves the recordset, and the move goes on
+        // to the one beyond it.
+        d->ids.removeAt(position);
+        if (d->position > position)
+            --d->position;
+        if (backwards)
+            --position;
     }
-    const Result read = readRecord(d->ids[position]);
-    if (!read)
-        return read;
     d->position = position;
     d->onRecord = true;
     d->newRecord = false;
     return Result::success();
 }
 
-Result DiaryStore::readRecord(qint64 id)
+Result DiaryStore::readRecord(qint64 id, bool *gone)
 {
     // Read straight from SQLite as bytes, through a statement prepared once: a move costs
     // little more than the read itself, and a sealed entry is opened from its stored bytes.
@@ -301,6 +317,8 @@ Result DiaryStore::readRecord(qint64 id)
     sqlite3_bind_int64(statement, 1, id);
     const int status = sqlite3_step(statement);
     if (status != SQLITE_ROW) {
+        if (gone)
+            *gone = status == SQLITE_DONE;
         const QString error = status == SQLITE_DONE ? QStringLiteral("The entry was deleted by another program.")
                                                     : Sqlite::errorOf(connection);
         sqlite3_reset(statement);
@@ -322,17 +340,27 @@ Result DiaryStore::readRecord(qint64 id)
     }
     // A sealed text without the diary's key cannot be read: locked while the diary is, and
     // damaged for good when the diary holds no key at all.
-    if (d->crypto) {
-        if (const std::optional<QByteArray> plain = d->crypto->openUtf8(d->storedEntry, id))
-            d->record.entry = QString::fromUtf8(*plain);
-        else
-            d->record.state = EntryState::Damaged;
-    } else {
-        d->record.state = d->encrypted ? EntryState::Locked : EntryState::Damaged;
+    if (d->crypto && !openSealed()) {
+        // Another program may have encrypted the diary anew under another key.
+        refreshEncryption();
+        openSealed();
     }
+    if (!d->crypto)
+        d->record.state = d->encrypted ? EntryState::Locked : EntryState::Damaged;
     if (d->record.state != EntryState::Readable)
         d->record.entry = QString::fromUtf8(d->storedEntry);
     return Result::success();
+}
+
+bool DiaryStore::openSealed()
+{
+    if (!d->crypto)
+        return false;
+    const std::optional<QByteArray> plain = d->crypto->openUtf8(d->storedEntry, d->record.id);
+    d->record.state = plain ? EntryState::Readable : EntryState::Damaged;
+    if (plain)
+        d->record.entry = StoredText::decode(*plain);
+    return plain.has_value();
 }
 
 Result DiaryStore::moveFirst()

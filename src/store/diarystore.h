@@ -77,6 +77,10 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
 
+    /** Gives a sort key to the rows that other tools added without one, so they take their
+     *  place in the diary's order; open() does it. Finding none is one look into the index. */
+    Result fillMissingSortKeys();
+
     /** Asked before every change of the current record for a change not yet written. */
     void setPendingEditSource(PendingEditSource *source);
 
@@ -172,7 +176,6 @@ private:
     /** Reads the diary's encryption again when another program changed it: plain, encrypted
      *  under the key held here (wrapped anew), or encrypted under another key (locked). */
     void refreshEncryption();
-    Result fillMissingSortKeys();
     /** Starts a write transaction, after checking that the diary's encryption is still as
      *  read here; endWrite commits it on success and rolls it back otherwise. */
     Result beginWrite();
@@ -182,8 +185,11 @@ private:
     void forgetCurrent();
     /** The current record is gone from the diary; what the controls hold becomes a new one. */
     void becomeNewRecord();
-    /** Reads the record with that id into the current record. */
-    Result readRecord(qint64 id);
+    /** Reads the record with that id into the current record; tells when it is gone from
+     *  the diary. */
+    Result readRecord(qint64 id, bool *gone = nullptr);
+    /** Opens the current record's sealed entry with the key held; false when it does not open. */
+    bool openSealed();
     /** Reads the current record again, e.g. after its stored form changed. */
     void rereadCurrent();
     /** The bytes to store for an entry of the record with that id: sealed when the diary is

@@ -54,8 +54,9 @@ Result execute(sqlite3 *connection, const char *sql)
 
 QByteArrayView bytes(sqlite3_stmt *statement, int column)
 {
-    // Text and blobs alike come back as the bytes stored, without any conversion.
-    const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+    // Text comes back as UTF-8 (converted only in a diary whose encoding is UTF-16); bytes that
+    // are not valid UTF-8, and blobs, come back as they are stored.
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
     return QByteArrayView(data, data ? sqlite3_column_bytes(statement, column) : 0);
 }
 
