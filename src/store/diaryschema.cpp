@@ -111,6 +111,7 @@ Result giveStableIds(QSqlDatabase &database)
     {
         QString name;
         QString type;
+        QVariant defaultValue;
         int keyPosition;
     };
     QList<Column> columns;
@@ -119,7 +120,7 @@ Result giveStableIds(QSqlDatabase &database)
         return Result::failure(errorOf(info));
     int keyColumns = 0;
     while (info.next()) {
-        columns.append({info.value(1).toString(), info.value(2).toString(), info.value(5).toInt()});
+        columns.append({info.value(1).toString(), info.value(2).toString(), info.value(4), info.value(5).toInt()});
         keyColumns += columns.last().keyPosition > 0 ? 1 : 0;
     }
     const QStringList ours = {QStringLiteral("Entry Date"), QStringLiteral("Entry"), QStringLiteral("Sort Key")};
@@ -136,7 +137,10 @@ Result giveStableIds(QSqlDatabase &database)
             return Result::failure(QStringLiteral("\"Date Sort\" has a column \"%1\" of its own, which this "
                                                   "program needs for the entries' numbers.").arg(column.name));
         extraNames << quoted(column.name);
-        extraDefinitions << quoted(column.name) + QLatin1Char(' ') + column.type;
+        // The default stays, so that rows this program adds get what the other tool expects.
+        extraDefinitions << quoted(column.name) + QLatin1Char(' ') + column.type +
+                                (column.defaultValue.isNull() ? QString()
+                                                              : QStringLiteral(" DEFAULT (%1)").arg(column.defaultValue.toString()));
     }
     // Indexes and triggers of other tools, made again on the new table.
     QStringList others;

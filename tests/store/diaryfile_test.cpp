@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,6 +97,10 @@ private slots:
     void versionOneDiaryKeepsItsIdsAndSealedEntries_data();
     void versionOneDiaryKeepsItsIdsAndSealedEntries();
     void failedMigrationLeavesTheDiaryAsItWas();
+    void tablesOfOtherToolsKeepWhatTheyHold_data();
+    void tablesOfOtherToolsKeepWhatTheyHold();
+    void migrationReadsOldDatesInTodaysOrder();
+    void utf16DiaryIsReadAsText();
     void encryptedDiarySurvivesACopyByOtherTools_data();
     void encryptedDiarySurvivesACopyByOtherTools();
     void copyOfTheFileAloneHoldsEverySavedEntry();
@@ -187,6 +193,99 @@ void DiaryFileTest::failedMigrationLeavesTheDiaryAsItWas()
     QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("0"));
 }
 
+void DiaryFileTest::tablesOfOtherToolsKeepWhatTheyHold_data()
+{
+    // Each table gets the entries "one" and "two", then what "after" does; the diary opens and
+    // adds "three" (but to the table with a key of two columns), then "check" gives "expected".
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("check");
+    QTest::addColumn<QString>("expected");
+    const QString plain = QStringLiteral("CREATE TABLE \"Date Sort\" (\"Entry Date\" TEXT, \"Entry\" TEXT)");
+    QTest::newRow("a view over the table")
+        << plain + QStringLiteral(";CREATE VIEW \"Recent\" AS SELECT \"Entry\" FROM \"Date Sort\"") << QString()
+        << QStringLiteral("SELECT count(*) FROM \"Recent\"") << QStringLiteral("3");
+    QTest::newRow("field names in another case")
+        << QStringLiteral("CREATE TABLE \"Date Sort\" (\"entry date\" TEXT, \"ENTRY\" TEXT)") << QString()
+        << QStringLiteral("SELECT count(*) FROM \"Date Sort\"") << QStringLiteral("3");
+    QTest::newRow("a key of two columns")
+        << QStringLiteral("CREATE TABLE \"Date Sort\" (\"Num\" INTEGER DEFAULT 9, \"Book\" TEXT DEFAULT 'a', "
+                          "\"Entry Date\" TEXT, \"Entry\" TEXT, PRIMARY KEY (\"Num\", \"Book\"))")
+        << QString() << QStringLiteral("SELECT group_concat(\"Num\" || \"Book\") FROM \"Date Sort\"")
+        << QStringLiteral("1a,2a,9a");
+    QTest::newRow("an index and a trigger")
+        << plain + QStringLiteral(";CREATE INDEX \"By Entry\" ON \"Date Sort\" (\"Entry\");"
+                                  "CREATE TABLE \"Log\" (\"What\" TEXT);"
+                                  "CREATE TRIGGER \"Logged\" AFTER INSERT ON \"Date Sort\" "
+                                  "BEGIN INSERT INTO \"Log\" VALUES (new.\"Entry Date\"); END")
+        << QString() << QStringLiteral("SELECT count(*) FROM \"Log\"") << QStringLiteral("3");
+    QTest::newRow("ids counted by the table itself")
+        << QStringLiteral("CREATE TABLE \"Date Sort\" (\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "\"Entry Date\" TEXT, \"Entry\" TEXT)")
+        << QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2026-01-09', 'gone');"
+                          "DELETE FROM \"Date Sort\" WHERE \"Entry\" = 'gone'")
+        << QStringLiteral("SELECT \"Id\" FROM \"Date Sort\" WHERE \"Entry\" = 'three'") << QStringLiteral("4");
+}
+
+void DiaryFileTest::tablesOfOtherToolsKeepWhatTheyHold()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, after);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    const bool twoColumnKey = schema.contains(QLatin1String("\"Num\""));
+    // Through the sqlite3 tool itself, which reads a trigger's body with its semicolons.
+    QFile script(m_dir.filePath(QStringLiteral("schema.sql")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(schema.toUtf8() + ";\n");
+    script.close();
+    shell(QStringLiteral("sqlite3 '%1' < '%2'").arg(m_path, script.fileName()));
+    sql(m_path, twoColumnKey ? QStringLiteral("INSERT INTO \"Date Sort\" VALUES (1, 'a', '2026-01-01', 'one');"
+                                              "INSERT INTO \"Date Sort\" VALUES (2, 'a', '2026-01-02', 'two')")
+                             : QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2026-01-01', 'one');"
+                                              "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2026-01-02', 'two')"));
+    if (!after.isEmpty())
+        sql(m_path, after);
+    {
+        DiaryStore store;
+        const Result opened = store.open(m_path);
+        QVERIFY2(opened, qPrintable(opened.error));
+        QCOMPARE(entriesOf(records(store)), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QVERIFY(addEntry(store, QStringLiteral("2026-01-03"), QStringLiteral("three")));
+    }
+    QCOMPARE(sql(m_path, check).value(0).value(0), expected);
+}
+
+void DiaryFileTest::migrationReadsOldDatesInTodaysOrder()
+{
+    // Keys made when mm-dd-yyyy was read first: in a day-first locale, 03-04-2026 is 3 April.
+    QLocale::setDefault(QLocale(QStringLiteral("nl_NL")));
+    makeVersionOneDiary(m_path, {1, 2}, false);
+    sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry Date\" = '03-04-2026', "
+                               "\"Sort Key\" = '2026-03-04|0000000000000001' WHERE rowid = 1;"
+                               "UPDATE \"Date Sort\" SET \"Entry Date\" = '20-03-2026', "
+                               "\"Sort Key\" = '2026-03-20|0000000000000002' WHERE rowid = 2"));
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(entriesOf(records(store)), (QStringList{QStringLiteral("entry 2"), QStringLiteral("entry 1")}));
+}
+
+void DiaryFileTest::utf16DiaryIsReadAsText()
+{
+    sql(m_path, QStringLiteral("PRAGMA encoding = 'UTF-16le';"
+                               "CREATE TABLE \"Date Sort\" (\"Entry Date\" TEXT, \"Entry\" TEXT);"
+                               "INSERT INTO \"Date Sort\" VALUES ('2026-01-01', 'caf\u00e9')"));
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(store.current()->entryDate, QStringLiteral("2026-01-01"));
+    QCOMPARE(store.current()->entry, QStringLiteral("caf\u00e9"));
+    QCOMPARE(store.dateList()->entryDate(0), QStringLiteral("2026-01-01"));
+    // No write is mistaken for another program's change.
+    QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-01-01"), QStringLiteral("one")}));
+    QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-01-01"), QStringLiteral("two")}));
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("two"));
+}
+
 void DiaryFileTest::encryptedDiarySurvivesACopyByOtherTools_data()
 {
     QTest::addColumn<QString>("copy");
@@ -245,6 +344,28 @@ void DiaryFileTest::copyOfTheFileAloneHoldsEverySavedEntry()
     QVERIFY(QFile::copy(m_path, copy));
     QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("2"));
     QCOMPARE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
+    QVERIFY(QFile::remove(copy));
+
+    // A program that ended without its checkpoint (killed) leaves entries in the log; the next
+    // start moves them into the file at once, even when it writes nothing itself.
+    const QString writer = QStringLiteral("killed writer");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer);
+        database.setDatabaseName(m_path);
+        QVERIFY(database.open());
+        QSqlQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"), database);
+        QVERIFY(QSqlQuery(database).exec(QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") "
+                                                        "VALUES ('2026-01-03', 'left in the log')")));
+        QVERIFY(QFile::copy(m_path, copy));
+        QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("2"));
+        QVERIFY(QFile::remove(copy));
+        DiaryStore next;
+        QVERIFY(next.open(m_path));
+        QVERIFY(QFile::copy(m_path, copy));
+        QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("3"));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(writer);
 }
 
 void DiaryFileTest::rowsOfOtherToolsTakeTheirPlace()
@@ -286,6 +407,14 @@ void DiaryFileTest::windows1252TextIsShownAndKept()
     QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-02-01"), store.current()->entry}));
     QCOMPARE(sql(m_path, QStringLiteral("SELECT hex(\"Entry\"), \"Entry Date\" FROM \"Date Sort\"")).value(0),
              (QStringList{entryHex, QStringLiteral("2026-02-01")}));
+    // Sealed as it is, the text reads the same once opened, in the date list too.
+    QVERIFY(store.encryptEntries(PassPhrase));
+    DiaryStore reopened;
+    QVERIFY(reopened.open(m_path));
+    QVERIFY(reopened.unlock(PassPhrase));
+    QCOMPARE(reopened.current()->entry, QStringLiteral("Caf\u00e9 \u2013 na\u00efve"));
+    sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry Date\" = CAST(X'46E976726965722031' AS TEXT)"));
+    QCOMPARE(reopened.dateList()->entryDate(0), QStringLiteral("F\u00e9vrier 1"));
 }
 
 void DiaryFileTest::datesKeepTheirOrderAcrossARestart_data()

@@ -56,6 +56,8 @@ private slots:
     void writeAfterTheEncryptionChangedElsewhere_data();
     void writeAfterTheEncryptionChangedElsewhere();
     void conversionAfterTheEncryptionChangedElsewhere();
+    void movesPassEntriesDeletedElsewhere();
+    void diaryEncryptedAnewElsewhereIsLocked();
 
 private:
     QTemporaryDir m_dir;
@@ -226,6 +228,47 @@ void DiarySharingTest::conversionAfterTheEncryptionChangedElsewhere()
     QVERIFY(reader.open(m_path));
     QVERIFY(reader.unlock(PassPhrase));
     QCOMPARE(reader.current()->entry, QStringLiteral("first"));
+}
+
+void DiarySharingTest::movesPassEntriesDeletedElsewhere()
+{
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(addEntry(store, QStringLiteral("2026-01-03"), QStringLiteral("third")));
+    }
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE \"Entry\" = 'second'"));
+    QVERIFY(store.moveNext());
+    QCOMPARE(store.current()->entry, QStringLiteral("third"));
+    QCOMPARE(store.recordCount(), 2);
+    sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE \"Entry\" = 'first'"));
+    QVERIFY(store.movePrevious());
+    QVERIFY(!store.hasCurrent());
+    QVERIFY(store.moveFirst());
+    QCOMPARE(store.current()->entry, QStringLiteral("third"));
+}
+
+void DiarySharingTest::diaryEncryptedAnewElsewhereIsLocked()
+{
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    DiaryStore a;
+    DiaryStore b;
+    QVERIFY(a.open(m_path));
+    QVERIFY(b.open(m_path));
+    QVERIFY(a.unlock(PassPhrase));
+    QVERIFY(b.unlock(PassPhrase));
+    // B decrypts and encrypts again, under a new key: A's key opens nothing any more.
+    QVERIFY(b.decryptEntries());
+    QVERIFY(b.encryptEntries(QStringLiteral("another pass phrase")));
+    QVERIFY(a.moveNext());
+    QCOMPARE(a.current()->state, EntryState::Locked);
+    QVERIFY(a.isLocked());
 }
 
 QTEST_GUILESS_MAIN(DiarySharingTest)
