@@ -158,14 +158,7 @@ Result DiaryStore::fillMissingSortKeys()
         update.bind(2, id);
         result = update.execute();
     }
-    if (result)
-        result = Sqlite::execute(connection, "COMMIT");
-    if (!result) {
-        Sqlite::execute(connection, "ROLLBACK");
-        return result;
-    }
-    ++d->writes;
-    return Result::success();
+    return endWrite(result);
 }
 
 Result DiaryStore::loadRecordset()

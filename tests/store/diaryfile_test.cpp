@@ -1,6 +1,7 @@
 #include "store/diaryschema.h"
 #include "store/diarystore.h"
 #include "store/entrycrypto.h"
+#include "store/storetesting.h"
 #include "support/rawdiary.h"
 
 #include <QDir>
@@ -18,27 +19,12 @@
 
 using RawDiary::fileBytes;
 using RawDiary::sql;
+using StoreTesting::addEntry;
+using StoreTesting::records;
 
 namespace {
 
 const QString PassPhrase = QStringLiteral("Blue Sky at Night");
-
-Result addEntry(DiaryStore &store, const QString &date, const QString &text)
-{
-    const Result added = store.addNew();
-    return added ? store.updateRecord(PendingEdit{date, text}) : added;
-}
-
-QList<DiaryRecord> records(DiaryStore &store)
-{
-    QList<DiaryRecord> all;
-    if (!store.moveFirst())
-        return all;
-    do {
-        all << *store.current();
-    } while (store.moveNext() && store.hasCurrent());
-    return all;
-}
 
 QStringList entriesOf(const QList<DiaryRecord> &all)
 {

@@ -1,4 +1,5 @@
 #include "store/diarystore.h"
+#include "store/storetesting.h"
 #include "support/rawdiary.h"
 
 #include <QTemporaryDir>
@@ -6,16 +7,11 @@
 
 using RawDiary::fileBytes;
 using RawDiary::sql;
+using StoreTesting::addEntry;
 
 namespace {
 
 const QString PassPhrase = QStringLiteral("Blue Sky at Night");
-
-Result addEntry(DiaryStore &store, const QString &date, const QString &text)
-{
-    const Result added = store.addNew();
-    return added ? store.updateRecord(PendingEdit{date, text}) : added;
-}
 
 // Makes the record with that text current.
 bool moveToEntry(DiaryStore &store, const QString &text)
