@@ -22,3 +22,18 @@ function(quillo_add_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;QT_LOGGING_RULES=qt.qpa.*=false"
         TIMEOUT 300)
 endfunction()
+
+# quillo_gzip(INPUT OUTPUT)
+# Compresses a file at build time as Debian wants documentation compressed: at the best level
+# and without the input's name and time, so that the same input always gives the same bytes.
+# OUTPUT ends in ".gz"; the copy beside it without that ending is what gzip replaces.
+function(quillo_gzip input output)
+    find_program(QUILLO_GZIP gzip REQUIRED)
+    string(REGEX REPLACE "\\.gz$" "" plain ${output})
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E copy ${input} ${plain}
+        COMMAND ${QUILLO_GZIP} -9n --force ${plain}
+        DEPENDS ${input}
+        COMMENT "Compressing ${output}"
+        VERBATIM)
+endfunction()
