@@ -11,7 +11,8 @@ cmake --install "$build_dir" --prefix "$work/root" >/dev/null
 for path in bin/quillo96 share/applications/org.quillo96.Quillo96.desktop \
             share/metainfo/org.quillo96.Quillo96.metainfo.xml \
             share/icons/hicolor/scalable/apps/quillo96.svg \
-            share/icons/hicolor/48x48/apps/quillo96.png share/icons/hicolor/256x256/apps/quillo96.png; do
+            share/icons/hicolor/48x48/apps/quillo96.png share/icons/hicolor/256x256/apps/quillo96.png \
+            share/man/man1/quillo96.1.gz share/doc/quillo96/copyright share/doc/quillo96/changelog.gz; do
     [ -e "$work/root/$path" ] || { echo "not installed: $path"; exit 1; }
 done
 file "$work/root/share/icons/hicolor/256x256/apps/quillo96.png" | grep -q '256 x 256' ||
@@ -26,9 +27,15 @@ echo "Depends: $depends"
 for needed in libqt6widgets6 libqt6sql6 libsodium23 libsqlite3-0 libqt6sql6-sqlite fonts-liberation; do
     echo "$depends" | grep -q "$needed" || { echo "the package does not depend on $needed"; exit 1; }
 done
+# The metainfo shows a screenshot and lists the release being packaged.
+metainfo=$work/root/share/metainfo/org.quillo96.Quillo96.metainfo.xml
+grep -q '<screenshot type="default">' "$metainfo" || { echo "the metainfo has no screenshot"; exit 1; }
+grep -q "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo" ||
+    { echo "the metainfo does not list the release being packaged"; exit 1; }
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/quillo96 ./usr/share/applications/org.quillo96.Quillo96.desktop \
-            ./usr/share/metainfo/org.quillo96.Quillo96.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/quillo96.svg; do
+            ./usr/share/metainfo/org.quillo96.Quillo96.metainfo.xml ./usr/share/icons/hicolor/scalable/apps/quillo96.svg \
+            ./usr/share/man/man1/quillo96.1.gz ./usr/share/doc/quillo96/copyright ./usr/share/doc/quillo96/changelog.gz; do
     echo "$contents" | grep -q " $path\$" || { echo "the package lacks $path"; exit 1; }
 done
 echo "package check: passed ($(basename "$deb"))"
