@@ -1,16 +1,20 @@
 #include "platform/rtf/rtfdocumentbuilder.h"
 
 #include "platform/rtf/rtfreader.h"
+#include "platform/rtf/textpicture.h"
 #include "text/windows1252.h"
 
 #include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextList>
 
 namespace {
 
 // Document lengths are logical pixels: 15 twips each.
 constexpr double TwipsPerPixel = 15.0;
+// The colour links are shown in when their text has none of its own.
+const QColor LinkColour(0, 0, 0xff);
 
 Qt::Alignment alignmentOf(RtfParagraphFormat::Alignment alignment)
 {
@@ -27,12 +31,44 @@ Qt::Alignment alignmentOf(RtfParagraphFormat::Alignment alignment)
     return Qt::AlignLeft;
 }
 
+QTextListFormat::Style listStyleOf(RtfListKind kind)
+{
+    switch (kind) {
+    case RtfListKind::Circle:
+        return QTextListFormat::ListCircle;
+    case RtfListKind::Square:
+        return QTextListFormat::ListSquare;
+    case RtfListKind::Decimal:
+        return QTextListFormat::ListDecimal;
+    case RtfListKind::LowerAlpha:
+        return QTextListFormat::ListLowerAlpha;
+    case RtfListKind::UpperAlpha:
+        return QTextListFormat::ListUpperAlpha;
+    case RtfListKind::LowerRoman:
+        return QTextListFormat::ListLowerRoman;
+    case RtfListKind::UpperRoman:
+        return QTextListFormat::ListUpperRoman;
+    case RtfListKind::Bullet:
+    case RtfListKind::None:
+        break;
+    }
+    return QTextListFormat::ListDisc;
+}
+
 } // namespace
 
-RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument &document) : m_cursor(&document)
+RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument &document)
+    : m_document(document), m_cursor(&document)
 {
     document.clear();
     m_cursor = QTextCursor(&document);
+    m_cursor.beginEditBlock();
+}
+
+RtfDocumentBuilder::~RtfDocumentBuilder()
+{
+    if (!m_finished)
+        m_cursor.endEditBlock();
 }
 
 QTextCharFormat RtfDocumentBuilder::charFormat(const RtfCharFormat &format)
@@ -54,6 +90,14 @@ QTextCharFormat RtfDocumentBuilder::charFormat(const RtfCharFormat &format)
         result.setForeground(format.foreground);
     if (format.background.isValid())
         result.setBackground(format.background);
+    if (!format.link.isEmpty()) {
+        // Links look like links: underlined, and blue unless their text has a colour.
+        result.setAnchor(true);
+        result.setAnchorHref(format.link);
+        result.setFontUnderline(true);
+        if (!format.foreground.isValid())
+            result.setForeground(LinkColour);
+    }
     return result;
 }
 
@@ -61,28 +105,80 @@ QTextBlockFormat RtfDocumentBuilder::blockFormat(const RtfParagraphFormat &forma
 {
     QTextBlockFormat result;
     result.setAlignment(alignmentOf(format.alignment));
-    result.setLeftMargin(format.leftIndent / TwipsPerPixel);
+    // A list item's indent is its level's: the list sets it.
+    if (format.listKind == RtfListKind::None) {
+        result.setLeftMargin(format.leftIndent / TwipsPerPixel);
+        result.setTextIndent(format.firstLineIndent / TwipsPerPixel);
+    }
     result.setRightMargin(format.rightIndent / TwipsPerPixel);
-    result.setTextIndent(format.firstLineIndent / TwipsPerPixel);
     result.setTopMargin(format.spaceBefore / TwipsPerPixel);
     result.setBottomMargin(format.spaceAfter / TwipsPerPixel);
     return result;
 }
 
+void RtfDocumentBuilder::beginContent()
+{
+    if (!m_paragraphEnded)
+        return;
+    m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    m_paragraphEnded = false;
+}
+
 void RtfDocumentBuilder::text(QStringView run, const RtfCharFormat &format)
 {
+    beginContent();
     m_cursor.insertText(run.toString(), charFormat(format));
+}
+
+void RtfDocumentBuilder::picture(const RtfPicture &picture, const RtfCharFormat &format)
+{
+    const QSizeF size(picture.widthTwips / TwipsPerPixel, picture.heightTwips / TwipsPerPixel);
+    QTextImageFormat image = picture.kind == RtfPicture::Kind::Other
+                                 ? TextPicture::placeholderFormat(picture.data, size)
+                                 : TextPicture::pictureFormat(picture.data, size);
+    if (image.name().isEmpty())
+        return;
+    if (!format.link.isEmpty()) {
+        image.setAnchor(true);
+        image.setAnchorHref(format.link);
+    }
+    beginContent();
+    m_cursor.insertImage(image);
+    TextPicture::addResource(m_document, image);
+}
+
+void RtfDocumentBuilder::applyParagraph(const RtfParagraphFormat &format)
+{
+    m_cursor.setBlockFormat(blockFormat(format));
+    if (format.listKind == RtfListKind::None)
+        return;
+    const int level = std::clamp(format.listLevel, 0, 8);
+    QTextList *&list = m_lists[qMakePair(format.list, level)];
+    if (!list) {
+        QTextListFormat listFormat;
+        listFormat.setStyle(listStyleOf(format.listKind));
+        listFormat.setIndent(level + 1);
+        list = m_cursor.createList(listFormat);
+        return;
+    }
+    list->add(m_cursor.block());
 }
 
 void RtfDocumentBuilder::paragraphEnd(const RtfParagraphFormat &format)
 {
-    m_cursor.setBlockFormat(blockFormat(format));
-    m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    beginContent();
+    applyParagraph(format);
+    m_paragraphEnded = true;
 }
 
 void RtfDocumentBuilder::documentEnd(const RtfParagraphFormat &format)
 {
-    m_cursor.setBlockFormat(blockFormat(format));
+    // A paragraph end with nothing after it closed the last paragraph.
+    if (!m_paragraphEnded)
+        applyParagraph(format);
+    m_paragraphEnded = false;
+    m_finished = true;
+    m_cursor.endEditBlock();
 }
 
 namespace RtfReader {

@@ -1,5 +1,6 @@
 #include "platform/rtf/rtfreader.h"
 
+#include "platform/rtf/rtffield.h"
 #include "text/windows1252.h"
 
 #include <QHash>
@@ -22,12 +23,38 @@ constexpr int MaxWordLength = 32;
 constexpr int DefaultCodePage = 1252;
 // Paragraph lengths beyond 22 inches (in twips) are not a page's; they are clamped to it.
 constexpr int MaxLength = 31680;
+// Pictures are shown at most four pages wide or high.
+constexpr int MaxPictureLength = 4 * MaxLength;
+// Field instructions and list level texts longer than this are not kept whole.
+constexpr int MaxCollectedText = 4096;
 
-enum class Destination { Text, FontTable, ColorTable, Skip };
+enum class Destination {
+    Text,
+    FontTable,
+    ColorTable,
+    Skip,
+    // A field's instruction: its text is collected, not shown.
+    FieldInstruction,
+    // Picture data in hex or binary.
+    Picture,
+    // The list table and the list override table, with their lists and levels.
+    ListTable,
+    ListLevelText,
+    ListOverrideTable,
+    // An old-style paragraph numbering (\pn).
+    ParagraphNumbering,
+};
+
+// What closing a group completes.
+enum class GroupEnd { Nothing, FieldInstruction, Picture, List, ListLevel, ListOverride,
+                      ParagraphNumbering };
 
 struct GroupState
 {
     Destination destination = Destination::Text;
+    GroupEnd end = GroupEnd::Nothing;
+    /** Where the group's opening brace stands in the input. */
+    qsizetype start = 0;
     bool bold = false;
     bool italic = false;
     bool underline = false;
@@ -39,7 +66,16 @@ struct GroupState
     int unicodeSkip = 1;
     /** The code page of the group's font; 0 for the document's. */
     int codePage = 0;
+    QString link;
     RtfParagraphFormat paragraph;
+};
+
+// An old-style paragraph numbering being read.
+struct Numbering
+{
+    RtfListKind kind = RtfListKind::None;
+    RtfListKind bodyKind = RtfListKind::Decimal;
+    int level = 0;
 };
 
 struct FontEntry
@@ -57,6 +93,14 @@ enum class Word {
     Plain, Pard, AlignLeft, AlignCentre, AlignRight, AlignJustify,
     LeftIndent, RightIndent, FirstIndent, SpaceBefore, SpaceAfter,
     Par, Line, Tab, Cell, UnicodeSkip, Unicode, Binary, Character,
+    // Known destinations whose content is read like the text around them.
+    Transparent,
+    Field, FieldInstruction, FieldResult,
+    Picture, PngBlip, JpegBlip, OtherBlip, PictureWidth, PictureHeight, PictureGoalWidth,
+    PictureGoalHeight, PictureScaleX, PictureScaleY,
+    ListTable, List, ListLevel, LevelNumberFormat, LevelText, ListId, ListOverrideTable,
+    ListOverride, ListOverrideNumber, ListLevelNumber,
+    Numbering, NumberingBullet, NumberingBody, NumberingLevel, NumberingKind,
 };
 
 struct WordInfo
@@ -79,8 +123,49 @@ const std::unordered_map<std::string_view, WordInfo> &wordTable()
         // Destinations whose content is not part of the entry's text.
         {"stylesheet", {Word::SkippedDestination}},
         {"info", {Word::SkippedDestination}},
-        {"pict", {Word::SkippedDestination}},
-        {"fldinst", {Word::SkippedDestination}},
+        {"pntext", {Word::SkippedDestination}},
+        {"listtext", {Word::SkippedDestination}},
+        {"listname", {Word::SkippedDestination}},
+        {"levelnumbers", {Word::SkippedDestination}},
+        {"pntxta", {Word::SkippedDestination}},
+        {"pntxtb", {Word::SkippedDestination}},
+        {"shppict", {Word::Transparent}},
+        {"field", {Word::Field}},
+        {"fldinst", {Word::FieldInstruction}},
+        {"fldrslt", {Word::FieldResult}},
+        {"pict", {Word::Picture}},
+        {"pngblip", {Word::PngBlip}},
+        {"jpegblip", {Word::JpegBlip}},
+        {"emfblip", {Word::OtherBlip}},
+        {"wmetafile", {Word::OtherBlip}},
+        {"macpict", {Word::OtherBlip}},
+        {"pmmetafile", {Word::OtherBlip}},
+        {"dibitmap", {Word::OtherBlip}},
+        {"wbitmap", {Word::OtherBlip}},
+        {"picw", {Word::PictureWidth}},
+        {"pich", {Word::PictureHeight}},
+        {"picwgoal", {Word::PictureGoalWidth}},
+        {"pichgoal", {Word::PictureGoalHeight}},
+        {"picscalex", {Word::PictureScaleX}},
+        {"picscaley", {Word::PictureScaleY}},
+        {"list", {Word::List}},
+        {"listlevel", {Word::ListLevel}},
+        {"levelnfc", {Word::LevelNumberFormat}},
+        {"levelnfcn", {Word::LevelNumberFormat}},
+        {"leveltext", {Word::LevelText}},
+        {"listid", {Word::ListId}},
+        {"listoverride", {Word::ListOverride}},
+        {"ls", {Word::ListOverrideNumber}},
+        {"ilvl", {Word::ListLevelNumber}},
+        {"pn", {Word::Numbering}},
+        {"pnlvlblt", {Word::NumberingBullet}},
+        {"pnlvlbody", {Word::NumberingBody}},
+        {"pnlvl", {Word::NumberingLevel}},
+        {"pndec", {Word::NumberingKind, static_cast<char16_t>(RtfListKind::Decimal)}},
+        {"pnlcltr", {Word::NumberingKind, static_cast<char16_t>(RtfListKind::LowerAlpha)}},
+        {"pnucltr", {Word::NumberingKind, static_cast<char16_t>(RtfListKind::UpperAlpha)}},
+        {"pnlcrm", {Word::NumberingKind, static_cast<char16_t>(RtfListKind::LowerRoman)}},
+        {"pnucrm", {Word::NumberingKind, static_cast<char16_t>(RtfListKind::UpperRoman)}},
         {"header", {Word::SkippedDestination}},
         {"headerl", {Word::SkippedDestination}},
         {"headerr", {Word::SkippedDestination}},
@@ -92,8 +177,8 @@ const std::unordered_map<std::string_view, WordInfo> &wordTable()
         {"footnote", {Word::SkippedDestination}},
         {"objdata", {Word::SkippedDestination}},
         {"filetbl", {Word::SkippedDestination}},
-        {"listtable", {Word::SkippedDestination}},
-        {"listoverridetable", {Word::SkippedDestination}},
+        {"listtable", {Word::ListTable}},
+        {"listoverridetable", {Word::ListOverrideTable}},
         {"revtbl", {Word::SkippedDestination}},
         {"rsidtbl", {Word::SkippedDestination}},
         {"xmlnstbl", {Word::SkippedDestination}},
@@ -257,9 +342,19 @@ private:
     void textCharacter(char16_t character);
     bool consumeSkippedFallback();
 
+    bool tableWord(const WordInfo &info, bool hasParameter, int parameter);
+    bool pictureWord(const WordInfo &info, int parameter);
+    bool listWord(const WordInfo &info, int parameter);
+    void numberingWord(const WordInfo &info, int parameter);
+    void pictureByte(unsigned char byte);
+    void finishGroup(const GroupState &closed);
+    void emitPicture(const GroupState &closed);
+
+    QString decode(const QByteArray &bytes, int codePage);
     void decodePendingBytes();
     void flushText();
     void endParagraph();
+    RtfParagraphFormat paragraphFormat(const RtfParagraphFormat &paragraph) const;
     RtfCharFormat currentFormat() const;
     int currentCodePage() const;
     int codePageOfFont(int font) const;
@@ -281,7 +376,8 @@ private:
     QHash<int, FontEntry> m_fonts;
     int m_fontEntryNumber = -1;
     int m_fontEntryCodePage = 0;
-    QByteArray m_fontEntryName;
+    QByteArray m_fontEntryBytes;
+    QString m_fontEntryName;
     QList<QColor> m_colours;
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colourHasComponents = false;
@@ -291,7 +387,71 @@ private:
     QString m_pendingText;
     std::unordered_map<int, QStringDecoder> m_decoders;
     RtfParagraphFormat m_lastParagraph;
+
+    QString m_fieldInstruction;
+    QString m_fieldLink;
+
+    RtfPicture::Kind m_pictureKind = RtfPicture::Kind::Other;
+    QByteArray m_pictureData;
+    int m_pictureNibble = -1;
+    int m_pictureWidth = 0, m_pictureHeight = 0;
+    int m_pictureGoalWidth = 0, m_pictureGoalHeight = 0;
+    int m_pictureScaleX = 100, m_pictureScaleY = 100;
+
+    // The list table: each list's levels by its id, and the list numbers that refer to them.
+    QHash<int, QList<RtfListKind>> m_listLevelsById;
+    QList<RtfListKind> m_listLevels;
+    int m_listId = 0;
+    RtfListKind m_levelKind = RtfListKind::Decimal;
+    QString m_levelText;
+    QHash<int, int> m_listIdByNumber;
+    int m_overrideListId = 0;
+    int m_overrideNumber = 0;
+    Numbering m_numbering;
 };
+
+RtfListKind kindOfLevelFormat(int format)
+{
+    switch (format) {
+    case 1: return RtfListKind::UpperRoman;
+    case 2: return RtfListKind::LowerRoman;
+    case 3: return RtfListKind::UpperAlpha;
+    case 4: return RtfListKind::LowerAlpha;
+    case 23: return RtfListKind::Bullet;
+    // No number at all: shown as a bullet, the nearest a list item has.
+    case 255: return RtfListKind::Bullet;
+    default: return RtfListKind::Decimal;
+    }
+}
+
+// The kind of bullet a level's text shows: a circle, a square, or the common disc.
+RtfListKind kindOfBullet(QStringView levelText)
+{
+    for (const QChar c : levelText) {
+        switch (c.unicode()) {
+        case u'o':
+        case 0x25E6:
+        case 0x25CB:
+            return RtfListKind::Circle;
+        case 0x25AA:
+        case 0x25A0:
+        case 0x00A7: // the square of the Wingdings font
+        case 0xF0A7:
+            return RtfListKind::Square;
+        default:
+            break;
+        }
+        if (c.unicode() >= 0x20)
+            break;
+    }
+    return RtfListKind::Bullet;
+}
+
+bool collectsText(Destination destination)
+{
+    return destination == Destination::Text || destination == Destination::FieldInstruction ||
+           destination == Destination::ListLevelText;
+}
 
 void Parser::run()
 {
@@ -330,13 +490,14 @@ void Parser::run()
         }
     }
     flushText();
-    m_sink.documentEnd(m_stack.empty() ? m_lastParagraph : state().paragraph);
+    m_sink.documentEnd(m_stack.empty() ? m_lastParagraph : paragraphFormat(state().paragraph));
 }
 
 void Parser::openGroup()
 {
     if (m_stack.empty()) {
         m_stack.emplace_back();
+        m_stack.back().start = m_position - 1;
         return;
     }
     // A fallback being skipped after \u ends at a group boundary.
@@ -346,6 +507,8 @@ void Parser::openGroup()
         return;
     }
     m_stack.push_back(m_stack.back());
+    m_stack.back().start = m_position - 1;
+    m_stack.back().end = GroupEnd::Nothing;
 }
 
 void Parser::closeGroup()
@@ -359,15 +522,81 @@ void Parser::closeGroup()
         return;
     }
     const Destination closing = state().destination;
-    if (closing == Destination::Text)
+    if (collectsText(closing))
         flushText();
     if (closing == Destination::FontTable)
         commitFont();
     if (m_stack.size() == 1) {
         flushText();
-        m_lastParagraph = state().paragraph;
+        m_lastParagraph = paragraphFormat(state().paragraph);
     }
+    const GroupState closed = std::move(m_stack.back());
     m_stack.pop_back();
+    finishGroup(closed);
+}
+
+void Parser::finishGroup(const GroupState &closed)
+{
+    switch (closed.end) {
+    case GroupEnd::Nothing:
+        break;
+    case GroupEnd::FieldInstruction:
+        m_fieldLink = RtfField::hyperlinkTarget(m_fieldInstruction);
+        break;
+    case GroupEnd::Picture:
+        emitPicture(closed);
+        break;
+    case GroupEnd::ListLevel:
+        if (m_levelKind == RtfListKind::Bullet)
+            m_levelKind = kindOfBullet(m_levelText);
+        if (m_listLevels.size() < 9)
+            m_listLevels.append(m_levelKind);
+        break;
+    case GroupEnd::List:
+        if (m_listId != 0)
+            m_listLevelsById.insert(m_listId, m_listLevels);
+        break;
+    case GroupEnd::ListOverride:
+        if (m_overrideNumber > 0)
+            m_listIdByNumber.insert(m_overrideNumber, m_overrideListId);
+        break;
+    case GroupEnd::ParagraphNumbering:
+        if (!m_stack.empty() && m_numbering.kind != RtfListKind::None) {
+            RtfParagraphFormat &paragraph = state().paragraph;
+            paragraph.listKind = m_numbering.kind;
+            paragraph.listLevel = m_numbering.level;
+            // Old-style lists have no number of their own: one list per kind.
+            paragraph.list = -1 - static_cast<int>(m_numbering.kind);
+        }
+        break;
+    }
+}
+
+void Parser::emitPicture(const GroupState &closed)
+{
+    RtfPicture picture;
+    picture.kind = m_pictureKind;
+    const auto shown = [this](int goal, int natural, int scale) {
+        long long twips = goal;
+        // Without a goal size, PNG and JPEG sizes are in pixels, other kinds in 0.01 mm.
+        if (twips <= 0 && natural > 0)
+            twips = m_pictureKind == RtfPicture::Kind::Other ? natural * 1440LL / 2540
+                                                             : natural * 15LL;
+        if (scale > 0)
+            twips = twips * scale / 100;
+        return static_cast<int>(std::clamp<long long>(twips, 0, MaxPictureLength));
+    };
+    picture.widthTwips = shown(m_pictureGoalWidth, m_pictureWidth, m_pictureScaleX);
+    picture.heightTwips = shown(m_pictureGoalHeight, m_pictureHeight, m_pictureScaleY);
+    if (picture.kind == RtfPicture::Kind::Other) {
+        // Kept as it stands, to be written back unchanged.
+        picture.data = m_input.sliced(closed.start, m_position - closed.start).toByteArray();
+    } else {
+        picture.data = std::move(m_pictureData);
+    }
+    m_pictureData.clear();
+    if (!m_stack.empty() && state().destination == Destination::Text)
+        m_sink.picture(picture, currentFormat());
 }
 
 bool Parser::consumeSkippedFallback()
@@ -489,8 +718,12 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
 
     // \bin is data of a given length whatever the destination; it is never text.
     if (info.word == Word::Binary) {
-        if (hasParameter && parameter > 0)
-            m_position += std::min<qsizetype>(parameter, m_input.size() - m_position);
+        if (hasParameter && parameter > 0) {
+            const qsizetype length = std::min<qsizetype>(parameter, m_input.size() - m_position);
+            if (state().destination == Destination::Picture)
+                m_pictureData.append(m_input.sliced(m_position, length));
+            m_position += length;
+        }
         return;
     }
 
@@ -507,48 +740,12 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
 
     const bool on = !hasParameter || parameter != 0;
 
-    if (current.destination == Destination::FontTable) {
-        switch (info.word) {
-        case Word::Font:
-            commitFont();
-            m_fontEntryNumber = parameter;
-            break;
-        case Word::FontCharset:
-            m_fontEntryCodePage = codePageOfCharset(parameter);
-            break;
-        case Word::FontCodePage:
-            m_fontEntryCodePage = parameter;
-            break;
-        case Word::SkippedDestination:
-            current.destination = Destination::Skip;
-            break;
-        default:
-            break;
-        }
+    if (tableWord(info, hasParameter, parameter))
         return;
-    }
-    if (current.destination == Destination::ColorTable) {
-        switch (info.word) {
-        case Word::Red:
-            m_red = std::clamp(parameter, 0, 255);
-            m_colourHasComponents = true;
-            break;
-        case Word::Green:
-            m_green = std::clamp(parameter, 0, 255);
-            m_colourHasComponents = true;
-            break;
-        case Word::Blue:
-            m_blue = std::clamp(parameter, 0, 255);
-            m_colourHasComponents = true;
-            break;
-        default:
-            break;
-        }
-        return;
-    }
 
     switch (info.word) {
     case Word::Unknown:
+    case Word::Transparent:
         break;
     case Word::Ansi:
         m_documentCodePage = 1252;
@@ -575,6 +772,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         current.destination = Destination::FontTable;
         m_fontEntryNumber = -1;
         m_fontEntryCodePage = 0;
+        m_fontEntryBytes.clear();
         m_fontEntryName.clear();
         break;
     case Word::ColorTable:
@@ -685,14 +883,294 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::Character:
         character(info.character);
         break;
+    case Word::Field:
+        m_fieldInstruction.clear();
+        m_fieldLink.clear();
+        break;
+    case Word::FieldInstruction:
+        flushText();
+        current.destination = Destination::FieldInstruction;
+        current.end = GroupEnd::FieldInstruction;
+        m_fieldInstruction.clear();
+        break;
+    case Word::FieldResult:
+        flushText();
+        current.link = m_fieldLink;
+        break;
+    case Word::Picture:
+        flushText();
+        current.destination = Destination::Picture;
+        current.end = GroupEnd::Picture;
+        m_pictureKind = RtfPicture::Kind::Other;
+        m_pictureData.clear();
+        m_pictureNibble = -1;
+        m_pictureWidth = m_pictureHeight = m_pictureGoalWidth = m_pictureGoalHeight = 0;
+        m_pictureScaleX = m_pictureScaleY = 100;
+        break;
+    case Word::ListTable:
+        flushText();
+        current.destination = Destination::ListTable;
+        break;
+    case Word::ListOverrideTable:
+        flushText();
+        current.destination = Destination::ListOverrideTable;
+        break;
+    case Word::ListOverrideNumber:
+        current.paragraph.list = std::max(parameter, 0);
+        break;
+    case Word::ListLevelNumber:
+        current.paragraph.listLevel = std::clamp(parameter, 0, 8);
+        break;
+    case Word::Numbering:
+        flushText();
+        current.destination = Destination::ParagraphNumbering;
+        current.end = GroupEnd::ParagraphNumbering;
+        m_numbering = Numbering();
+        break;
     case Word::FontCharset:
     case Word::FontCodePage:
     case Word::Red:
     case Word::Green:
     case Word::Blue:
     case Word::Binary:
+    case Word::PngBlip:
+    case Word::JpegBlip:
+    case Word::OtherBlip:
+    case Word::PictureWidth:
+    case Word::PictureHeight:
+    case Word::PictureGoalWidth:
+    case Word::PictureGoalHeight:
+    case Word::PictureScaleX:
+    case Word::PictureScaleY:
+    case Word::List:
+    case Word::ListLevel:
+    case Word::LevelNumberFormat:
+    case Word::LevelText:
+    case Word::ListId:
+    case Word::ListOverride:
+    case Word::NumberingBullet:
+    case Word::NumberingBody:
+    case Word::NumberingLevel:
+    case Word::NumberingKind:
         break;
     }
+}
+
+// Words of the destinations that are not text: tables, pictures, lists. Returns whether the
+// word was taken.
+bool Parser::tableWord(const WordInfo &info, bool hasParameter, int parameter)
+{
+    GroupState &current = state();
+    switch (current.destination) {
+    case Destination::Text:
+    case Destination::Skip:
+    case Destination::FieldInstruction:
+        return false;
+    case Destination::FontTable:
+        switch (info.word) {
+        case Word::Font:
+            commitFont();
+            m_fontEntryNumber = parameter;
+            break;
+        case Word::FontCharset:
+            m_fontEntryCodePage = codePageOfCharset(parameter);
+            break;
+        case Word::FontCodePage:
+            m_fontEntryCodePage = parameter;
+            break;
+        case Word::SkippedDestination:
+            current.destination = Destination::Skip;
+            break;
+        case Word::UnicodeSkip:
+            current.unicodeSkip = std::clamp(parameter, 0, 16);
+            break;
+        case Word::Unicode:
+            if (hasParameter && parameter >= -32768 && parameter <= 65535 && parameter != 0 &&
+                m_fontEntryName.size() < 256) {
+                m_fontEntryName += decode(m_fontEntryBytes, m_fontEntryCodePage);
+                m_fontEntryBytes.clear();
+                m_fontEntryName += QChar(static_cast<char16_t>(parameter < 0 ? parameter + 65536
+                                                                             : parameter));
+            }
+            m_skipFallback = current.unicodeSkip;
+            break;
+        default:
+            break;
+        }
+        return true;
+    case Destination::ColorTable:
+        switch (info.word) {
+        case Word::Red:
+            m_red = std::clamp(parameter, 0, 255);
+            m_colourHasComponents = true;
+            break;
+        case Word::Green:
+            m_green = std::clamp(parameter, 0, 255);
+            m_colourHasComponents = true;
+            break;
+        case Word::Blue:
+            m_blue = std::clamp(parameter, 0, 255);
+            m_colourHasComponents = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+
+    case Destination::Picture:
+        return pictureWord(info, parameter);
+    case Destination::ListTable:
+    case Destination::ListLevelText:
+    case Destination::ListOverrideTable:
+        return listWord(info, parameter);
+    case Destination::ParagraphNumbering:
+        numberingWord(info, parameter);
+        return true;
+    }
+    return false;
+}
+
+bool Parser::pictureWord(const WordInfo &info, int parameter)
+{
+    const int length = std::clamp(parameter, 0, MaxPictureLength);
+    switch (info.word) {
+    case Word::PngBlip:
+        m_pictureKind = RtfPicture::Kind::Png;
+        break;
+    case Word::JpegBlip:
+        m_pictureKind = RtfPicture::Kind::Jpeg;
+        break;
+    case Word::OtherBlip:
+        m_pictureKind = RtfPicture::Kind::Other;
+        break;
+    case Word::PictureWidth:
+        m_pictureWidth = length;
+        break;
+    case Word::PictureHeight:
+        m_pictureHeight = length;
+        break;
+    case Word::PictureGoalWidth:
+        m_pictureGoalWidth = length;
+        break;
+    case Word::PictureGoalHeight:
+        m_pictureGoalHeight = length;
+        break;
+    case Word::PictureScaleX:
+        m_pictureScaleX = std::clamp(parameter, 1, 10000);
+        break;
+    case Word::PictureScaleY:
+        m_pictureScaleY = std::clamp(parameter, 1, 10000);
+        break;
+    case Word::SkippedDestination:
+        state().destination = Destination::Skip;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Parser::listWord(const WordInfo &info, int parameter)
+{
+    GroupState &current = state();
+    if (current.destination == Destination::ListLevelText) {
+        // The level's text is read like text: its characters tell the bullet.
+        switch (info.word) {
+        case Word::Unicode:
+        case Word::UnicodeSkip:
+        case Word::Character:
+            return false;
+        default:
+            return true;
+        }
+    }
+    switch (info.word) {
+    case Word::List:
+        current.end = GroupEnd::List;
+        m_listLevels.clear();
+        m_listId = 0;
+        break;
+    case Word::ListLevel:
+        current.end = GroupEnd::ListLevel;
+        m_levelKind = RtfListKind::Decimal;
+        m_levelText.clear();
+        break;
+    case Word::LevelNumberFormat:
+        m_levelKind = kindOfLevelFormat(parameter);
+        break;
+    case Word::LevelText:
+        flushText();
+        current.destination = Destination::ListLevelText;
+        m_levelText.clear();
+        break;
+    case Word::ListId:
+        if (current.destination == Destination::ListOverrideTable)
+            m_overrideListId = parameter;
+        else
+            m_listId = parameter;
+        break;
+    case Word::ListOverride:
+        current.end = GroupEnd::ListOverride;
+        m_overrideListId = 0;
+        m_overrideNumber = 0;
+        break;
+    case Word::ListOverrideNumber:
+        m_overrideNumber = parameter;
+        break;
+    case Word::SkippedDestination:
+        current.destination = Destination::Skip;
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void Parser::numberingWord(const WordInfo &info, int parameter)
+{
+    const bool numbered =
+        m_numbering.kind != RtfListKind::None && m_numbering.kind != RtfListKind::Bullet;
+    switch (info.word) {
+    case Word::NumberingBullet:
+        m_numbering.kind = RtfListKind::Bullet;
+        m_numbering.level = 0;
+        break;
+    case Word::NumberingBody:
+        m_numbering.kind = m_numbering.bodyKind;
+        m_numbering.level = 0;
+        break;
+    case Word::NumberingLevel:
+        m_numbering.kind = m_numbering.bodyKind;
+        m_numbering.level = std::clamp(parameter - 1, 0, 8);
+        break;
+    case Word::NumberingKind:
+        m_numbering.bodyKind = static_cast<RtfListKind>(info.character);
+        if (numbered)
+            m_numbering.kind = m_numbering.bodyKind;
+        break;
+    case Word::SkippedDestination:
+        state().destination = Destination::Skip;
+        break;
+    default:
+        break;
+    }
+}
+
+void Parser::pictureByte(unsigned char byte)
+{
+    int nibble = -1;
+    if (byte >= '0' && byte <= '9')
+        nibble = byte - '0';
+    else if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'f')
+        nibble = (byte | 0x20) - 'a' + 10;
+    if (nibble < 0)
+        return;
+    if (m_pictureNibble < 0) {
+        m_pictureNibble = nibble;
+        return;
+    }
+    m_pictureData.append(static_cast<char>(m_pictureNibble * 16 + nibble));
+    m_pictureNibble = -1;
 }
 
 void Parser::literalByte(unsigned char byte)
@@ -702,18 +1180,26 @@ void Parser::literalByte(unsigned char byte)
     GroupState &current = state();
     switch (current.destination) {
     case Destination::Skip:
+    case Destination::ListTable:
+    case Destination::ListOverrideTable:
+    case Destination::ParagraphNumbering:
         return;
     case Destination::FontTable:
         if (byte == ';')
             commitFont();
-        else if (m_fontEntryName.size() < 256)
-            m_fontEntryName.append(static_cast<char>(byte));
+        else if (m_fontEntryBytes.size() < 256)
+            m_fontEntryBytes.append(static_cast<char>(byte));
         return;
     case Destination::ColorTable:
         if (byte == ';')
             commitColour();
         return;
+    case Destination::Picture:
+        pictureByte(byte);
+        return;
     case Destination::Text:
+    case Destination::FieldInstruction:
+    case Destination::ListLevelText:
         break;
     }
     if (byte < 0x80) {
@@ -743,11 +1229,11 @@ void Parser::codePageByte(unsigned char byte)
         return;
     GroupState &current = state();
     if (current.destination == Destination::FontTable) {
-        if (m_fontEntryName.size() < 256)
-            m_fontEntryName.append(static_cast<char>(byte));
+        if (m_fontEntryBytes.size() < 256)
+            m_fontEntryBytes.append(static_cast<char>(byte));
         return;
     }
-    if (current.destination != Destination::Text)
+    if (!collectsText(current.destination))
         return;
     if (byte == '\t') {
         character(u'\t');
@@ -765,7 +1251,7 @@ void Parser::codePageByte(unsigned char byte)
 
 void Parser::character(char16_t value)
 {
-    if (m_stack.empty() || state().destination != Destination::Text)
+    if (m_stack.empty() || !collectsText(state().destination))
         return;
     decodePendingBytes();
     m_pendingText.append(QChar(value));
@@ -783,29 +1269,31 @@ int Parser::codePageOfFont(int font) const
     return found == m_fonts.constEnd() ? 0 : found->codePage;
 }
 
+QString Parser::decode(const QByteArray &bytes, int codePage)
+{
+    if (codePage == 0)
+        codePage = m_documentCodePage;
+    bool ascii = true;
+    for (const char byte : bytes)
+        ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
+    if (ascii)
+        return QLatin1String(bytes);
+    if (codePage == 1252)
+        return Windows1252::decode(bytes);
+    auto decoder = m_decoders.find(codePage);
+    if (decoder == m_decoders.end())
+        decoder = m_decoders.try_emplace(codePage, codecName(codePage).constData()).first;
+    if (!decoder->second.isValid())
+        return Windows1252::decode(bytes);
+    decoder->second.resetState();
+    return decoder->second.decode(bytes);
+}
+
 void Parser::decodePendingBytes()
 {
     if (m_pendingBytes.isEmpty())
         return;
-    const int codePage = m_pendingBytesCodePage;
-    bool ascii = true;
-    for (const char byte : std::as_const(m_pendingBytes))
-        ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
-    if (ascii) {
-        m_pendingText.append(QLatin1String(m_pendingBytes));
-    } else if (codePage == 1252) {
-        m_pendingText.append(Windows1252::decode(m_pendingBytes));
-    } else {
-        auto decoder = m_decoders.find(codePage);
-        if (decoder == m_decoders.end())
-            decoder = m_decoders.try_emplace(codePage, codecName(codePage).constData()).first;
-        if (decoder->second.isValid()) {
-            decoder->second.resetState();
-            m_pendingText.append(decoder->second.decode(m_pendingBytes));
-        } else {
-            m_pendingText.append(Windows1252::decode(m_pendingBytes));
-        }
-    }
+    m_pendingText.append(decode(m_pendingBytes, m_pendingBytesCodePage));
     m_pendingBytes.clear();
 }
 
@@ -823,6 +1311,7 @@ RtfCharFormat Parser::currentFormat() const
             format.fontFamily = found->name;
     }
     format.halfPoints = current.halfPoints;
+    format.link = current.link;
     // Colour 0 of the table is "auto": the reader's default colour.
     if (current.foreground > 0 && current.foreground < m_colours.size())
         format.foreground = m_colours[current.foreground];
@@ -837,20 +1326,50 @@ void Parser::flushText()
     removeNonText(m_pendingText);
     if (m_pendingText.isEmpty() || m_stack.empty())
         return;
-    m_sink.text(m_pendingText, currentFormat());
+    switch (state().destination) {
+    case Destination::FieldInstruction:
+        if (m_fieldInstruction.size() < MaxCollectedText)
+            m_fieldInstruction += m_pendingText;
+        break;
+    case Destination::ListLevelText:
+        if (m_levelText.size() < MaxCollectedText)
+            m_levelText += m_pendingText;
+        break;
+    default:
+        m_sink.text(m_pendingText, currentFormat());
+        break;
+    }
     m_pendingText.clear();
 }
 
 void Parser::endParagraph()
 {
     flushText();
-    m_sink.paragraphEnd(state().paragraph);
+    if (state().destination != Destination::Text)
+        return;
+    m_sink.paragraphEnd(paragraphFormat(state().paragraph));
+}
+
+RtfParagraphFormat Parser::paragraphFormat(const RtfParagraphFormat &paragraph) const
+{
+    RtfParagraphFormat result = paragraph;
+    if (result.list <= 0)
+        return result;
+    // An item of a list from the list table: its kind is its level's. A list the table does
+    // not describe is shown with bullets.
+    result.listKind = RtfListKind::Bullet;
+    const auto id = m_listIdByNumber.constFind(result.list);
+    const auto levels = m_listLevelsById.constFind(id == m_listIdByNumber.constEnd() ? result.list : *id);
+    if (levels != m_listLevelsById.constEnd() && result.listLevel < levels->size())
+        result.listKind = levels->at(result.listLevel);
+    return result;
 }
 
 void Parser::commitFont()
 {
     if (m_fontEntryNumber >= 0) {
-        const QString name = Windows1252::decode(m_fontEntryName).trimmed();
+        const QString name =
+            (m_fontEntryName + decode(m_fontEntryBytes, m_fontEntryCodePage)).trimmed();
         FontEntry &entry = m_fonts[m_fontEntryNumber];
         entry.name = name;
         entry.codePage = m_fontEntryCodePage;
@@ -859,6 +1378,7 @@ void Parser::commitFont()
     }
     m_fontEntryNumber = -1;
     m_fontEntryCodePage = 0;
+    m_fontEntryBytes.clear();
     m_fontEntryName.clear();
 }
 

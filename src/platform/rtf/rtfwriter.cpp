@@ -1,5 +1,7 @@
 #include "platform/rtf/rtfwriter.h"
 
+#include "platform/rtf/rtffield.h"
+#include "platform/rtf/textpicture.h"
 #include "text/windows1252.h"
 
 #include <QColor>
@@ -8,6 +10,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -60,14 +65,15 @@ private:
     QHash<QRgb, int> m_colourIndex;
 };
 
-void appendText(QByteArray &out, QStringView text);
+enum class TextIn { Body, FontName };
+void appendText(QByteArray &out, QStringView text, TextIn in = TextIn::Body);
 
 void Tables::write(QByteArray &out) const
 {
     out += "{\\fonttbl";
     for (int index = 0; index < m_fonts.size(); ++index) {
         out += "{\\f" + QByteArray::number(index) + "\\fnil\\fcharset0 ";
-        appendText(out, m_fonts[index]);
+        appendText(out, m_fonts[index], TextIn::FontName);
         out += ";}";
     }
     out += "}\r\n{\\colortbl ;";
@@ -78,11 +84,16 @@ void Tables::write(QByteArray &out) const
     out += "}\r\n";
 }
 
-void appendText(QByteArray &out, QStringView text)
+void appendText(QByteArray &out, QStringView text, TextIn in)
 {
     static const char Hex[] = "0123456789abcdef";
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
+        // A semicolon ends a font's name, so one inside a name is written by its code.
+        if (c == u';' && in == TextIn::FontName) {
+            out += "\\'3b";
+            continue;
+        }
         switch (c) {
         case u'\\':
             out += "\\\\";
@@ -134,22 +145,6 @@ QByteArray alignmentWord(Qt::Alignment alignment)
     return "\\ql";
 }
 
-void appendParagraphFormat(QByteArray &out, const QTextBlockFormat &format)
-{
-    out += "\\pard" + alignmentWord(format.alignment());
-    const auto length = [&out](const char *word, double pixels) {
-        const int value = twips(pixels);
-        if (value != 0)
-            out += word + QByteArray::number(value);
-    };
-    length("\\li", format.leftMargin());
-    length("\\ri", format.rightMargin());
-    length("\\fi", format.textIndent());
-    length("\\sb", format.topMargin());
-    length("\\sa", format.bottomMargin());
-    out += ' ';
-}
-
 void appendRun(QByteArray &out, Tables &tables, const QTextCharFormat &format, QStringView text)
 {
     out += '{';
@@ -187,36 +182,291 @@ void appendRun(QByteArray &out, Tables &tables, const QTextCharFormat &format, Q
     out += '}';
 }
 
+// The lists a document uses, in the order they first appear, each written as a list of the
+// list table with the levels up to its own.
+class Lists
+{
+public:
+    /** The list's number (\ls), from 1. */
+    int number(const QTextList *list)
+    {
+        const auto found = m_numbers.constFind(list);
+        if (found != m_numbers.constEnd())
+            return *found;
+        m_formats.append(list->format());
+        const int number = static_cast<int>(m_formats.size());
+        m_numbers.insert(list, number);
+        return number;
+    }
+
+    void write(QByteArray &out, int indentTwips) const;
+
+private:
+    QList<QTextListFormat> m_formats;
+    QHash<const QTextList *, int> m_numbers;
+};
+
+int levelOf(const QTextListFormat &format)
+{
+    return std::clamp(format.indent(), 1, 9) - 1;
+}
+
+bool isBullet(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+           style == QTextListFormat::ListSquare;
+}
+
+// The number format of a list level (\levelnfc).
+int numberFormatOf(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    case QTextListFormat::ListDecimal:
+        return 0;
+    default:
+        return 23;
+    }
+}
+
+QString bulletOf(QTextListFormat::Style style)
+{
+    switch (style) {
+    case QTextListFormat::ListCircle:
+        return QStringLiteral("o");
+    case QTextListFormat::ListSquare:
+        return QString(QChar(0x25AA));
+    default:
+        return QString(QChar(0x2022));
+    }
+}
+
+void Lists::write(QByteArray &out, int indentTwips) const
+{
+    if (m_formats.isEmpty())
+        return;
+    out += "{\\*\\listtable";
+    for (int index = 0; index < m_formats.size(); ++index) {
+        const QTextListFormat &format = m_formats[index];
+        const QByteArray id = QByteArray::number(index + 1);
+        out += "\r\n{\\list\\listtemplateid" + id;
+        const QByteArray numberFormat = QByteArray::number(numberFormatOf(format.style()));
+        for (int level = 0; level <= levelOf(format); ++level) {
+            const QByteArray indent = QByteArray::number(indentTwips * (level + 1));
+            out += "{\\listlevel\\levelnfc" + numberFormat + "\\levelnfcn" + numberFormat +
+                   "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelindent0{\\leveltext";
+            if (isBullet(format.style())) {
+                out += "\\'01";
+                appendText(out, bulletOf(format.style()));
+                out += ";}{\\levelnumbers;}";
+            } else {
+                out += "\\'02\\'0" + QByteArray::number(level) + ".;}{\\levelnumbers\\'01;}";
+            }
+            out += "\\fi-300\\li" + indent + "\\lin" + indent + '}';
+        }
+        out += "\\listid" + id + '}';
+    }
+    out += "}\r\n{\\*\\listoverridetable";
+    for (int index = 0; index < m_formats.size(); ++index) {
+        const QByteArray id = QByteArray::number(index + 1);
+        out += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + '}';
+    }
+    out += "}\r\n";
+}
+
+QString linkOf(const QTextCharFormat &format)
+{
+    return format.isAnchor() ? format.anchorHref() : QString();
+}
+
+void appendPicture(QByteArray &out, const QTextImageFormat &format)
+{
+    if (format.hasProperty(TextPicture::RtfGroupProperty)) {
+        out += format.property(TextPicture::RtfGroupProperty).toByteArray();
+        return;
+    }
+    const QByteArray encoded = format.property(TextPicture::EncodedProperty).toByteArray();
+    const TextPicture::Encoding encoding = TextPicture::encodingOf(encoded);
+    if (encoding == TextPicture::Encoding::None)
+        return;
+    const QSize natural = TextPicture::naturalSize(encoded);
+    out += encoding == TextPicture::Encoding::Png ? "{\\pict\\pngblip" : "{\\pict\\jpegblip";
+    out += "\\picw" + QByteArray::number(natural.width()) + "\\pich" +
+           QByteArray::number(natural.height()) + "\\picwgoal" +
+           QByteArray::number(twips(format.width())) + "\\pichgoal" +
+           QByteArray::number(twips(format.height()));
+    const QByteArray hex = encoded.toHex();
+    for (qsizetype at = 0; at < hex.size(); at += 128) {
+        out += "\r\n";
+        out += QByteArrayView(hex).sliced(at, std::min<qsizetype>(128, hex.size() - at));
+    }
+    out += '}';
+}
+
+class Writer
+{
+public:
+    explicit Writer(const QTextDocument &document)
+        : m_document(document), m_tables(defaultFamilyOf(document))
+    {
+    }
+
+    QByteArray write();
+
+private:
+    static QString defaultFamilyOf(const QTextDocument &document)
+    {
+        const QStringList families = document.defaultFont().families();
+        return families.isEmpty() ? document.defaultFont().family() : families.first();
+    }
+
+    int listIndentTwips() const { return twips(m_document.indentWidth()); }
+
+    void writeFrame(const QTextFrame &frame);
+    void writeTable(const QTextTable &table);
+    void writeBlock(const QTextBlock &block);
+    void writeRuns(const QTextBlock &block);
+    void setLink(const QString &link);
+
+    const QTextDocument &m_document;
+    Tables m_tables;
+    Lists m_lists;
+    QByteArray m_body;
+    QString m_link;
+};
+
+void Writer::writeFrame(const QTextFrame &frame)
+{
+    for (auto it = frame.begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame *child = it.currentFrame()) {
+            if (const auto *table = qobject_cast<const QTextTable *>(child))
+                writeTable(*table);
+            else
+                writeFrame(*child);
+        } else if (it.currentBlock().isValid()) {
+            writeBlock(it.currentBlock());
+        }
+    }
+}
+
+void Writer::writeTable(const QTextTable &table)
+{
+    // A table is kept as its text: a paragraph per row, its cells separated by tabs and the
+    // paragraphs within a cell by line breaks.
+    for (int row = 0; row < table.rows(); ++row) {
+        m_body += "\\pard\\ql ";
+        for (int column = 0; column < table.columns(); ++column) {
+            const QTextTableCell cell = table.cellAt(row, column);
+            if (!cell.isValid() || cell.row() != row || cell.column() != column)
+                continue;
+            if (column > 0)
+                m_body += "\\tab ";
+            const QTextBlock last = cell.lastCursorPosition().block();
+            for (QTextBlock block = cell.firstCursorPosition().block(); block.isValid();
+                 block = block.next()) {
+                writeRuns(block);
+                if (block == last)
+                    break;
+                m_body += "\\line ";
+            }
+        }
+        m_body += "\\par\r\n";
+    }
+}
+
+void Writer::writeBlock(const QTextBlock &block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    m_body += "\\pard" + alignmentWord(format.alignment());
+    const auto length = [this](const char *word, double pixels) {
+        const int value = twips(pixels);
+        if (value != 0)
+            m_body += word + QByteArray::number(value);
+    };
+    const QTextList *list = block.textList();
+    if (list) {
+        const int level = levelOf(list->format());
+        m_body += "\\ls" + QByteArray::number(m_lists.number(list)) + "\\ilvl" +
+                  QByteArray::number(level) + "\\fi-300\\li" +
+                  QByteArray::number(listIndentTwips() * (level + 1));
+    } else {
+        length("\\li", format.leftMargin());
+        length("\\fi", format.textIndent());
+    }
+    length("\\ri", format.rightMargin());
+    length("\\sb", format.topMargin());
+    length("\\sa", format.bottomMargin());
+    m_body += ' ';
+    if (list) {
+        // What readers without lists show: the item's number or bullet and a tab.
+        const QString marker = isBullet(list->format().style()) ? bulletOf(list->format().style())
+                                                                : list->itemText(block);
+        m_body += "{\\pntext\\f0 ";
+        appendText(m_body, marker);
+        m_body += "\\tab}";
+    }
+    writeRuns(block);
+    m_body += "\\par\r\n";
+}
+
+void Writer::setLink(const QString &link)
+{
+    if (link == m_link)
+        return;
+    if (!m_link.isEmpty())
+        m_body += "}}";
+    m_link = link;
+    if (link.isEmpty())
+        return;
+    m_body += "{\\field{\\*\\fldinst{";
+    appendText(m_body, RtfField::hyperlinkInstruction(link));
+    m_body += "}}{\\fldrslt ";
+}
+
+void Writer::writeRuns(const QTextBlock &block)
+{
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        setLink(linkOf(format));
+        if (TextPicture::isPicture(format)) {
+            for (qsizetype count = fragment.length(); count > 0; --count)
+                appendPicture(m_body, format.toImageFormat());
+            continue;
+        }
+        appendRun(m_body, m_tables, format, fragment.text());
+    }
+    setLink(QString());
+}
+
+QByteArray Writer::write()
+{
+    m_body.reserve(m_document.characterCount() + 256);
+    writeFrame(*m_document.rootFrame());
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
+    m_tables.write(out);
+    m_lists.write(out, listIndentTwips());
+    out += "\\viewkind4\r\n";
+    out += m_body;
+    out += "}\r\n";
+    return out;
+}
+
 } // namespace
 
 QByteArray write(const QTextDocument &document)
 {
-    QStringList defaultFamilies = document.defaultFont().families();
-    const QString defaultFamily =
-        defaultFamilies.isEmpty() ? document.defaultFont().family() : defaultFamilies.first();
-    Tables tables(defaultFamily);
-
-    QByteArray body;
-    body.reserve(document.characterCount() + 256);
-    bool first = true;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (!first)
-            body += "\\par\r\n";
-        first = false;
-        appendParagraphFormat(body, block.blockFormat());
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.isValid())
-                appendRun(body, tables, fragment.charFormat(), fragment.text());
-        }
-    }
-
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
-    tables.write(out);
-    out += "\\viewkind4\r\n";
-    out += body;
-    out += "\r\n}\r\n";
-    return out;
+    return Writer(document).write();
 }
 
 } // namespace RtfWriter

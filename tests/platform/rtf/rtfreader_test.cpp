@@ -73,8 +73,14 @@ void RtfReaderTest::reads_data()
         << QStringLiteral("[c li=720 ri=360 fi=-360 sb=120 sa=240]x¶y");
     QTest::newRow("alignments") << QByteArray(R"({\rtf1\qr r\par\qj j\par\ql l})")
                                 << QStringLiteral("[r]r¶[j]j¶l");
-    QTest::newRow("trailing par leaves an empty paragraph")
-        << QByteArray(R"({\rtf1 x\par})") << QStringLiteral("x¶");
+    QTest::newRow("closing par ends the last paragraph")
+        << QByteArray(R"({\rtf1 x\par})") << QStringLiteral("x");
+    QTest::newRow("closing par keeps the last paragraph's format")
+        << QByteArray(R"({\rtf1\qc x\par\pard})") << QStringLiteral("[c]x");
+    QTest::newRow("two closing pars leave one empty paragraph")
+        << QByteArray(R"({\rtf1 x\par\par})") << QStringLiteral("x¶");
+    QTest::newRow("a lone par is one empty paragraph") << QByteArray(R"({\rtf1\qr\par})")
+                                                        << QStringLiteral("[r]");
     QTest::newRow("table cells and rows are flattened")
         << QByteArray(R"({\rtf1\trowd a\cell b\cell\row c})") << QStringLiteral("a\tb\t¶c");
 
@@ -119,17 +125,16 @@ void RtfReaderTest::reads_data()
     QTest::newRow("stylesheet, info and generator are skipped")
         << QByteArray(R"({\rtf1{\stylesheet{\s0 Normal;}}{\info{\title T}{\author A}}{\*\generator Gen;}x})")
         << QStringLiteral("x");
-    QTest::newRow("picture is skipped") << QByteArray(R"({\rtf1 a{\pict\pngblip 89504e47}b})")
-                                        << QStringLiteral("ab");
+    QTest::newRow("unreadable picture is dropped")
+        << QByteArray(R"({\rtf1 a{\pict\pngblip 89504e47}b})") << QStringLiteral("ab");
     QTest::newRow("unknown starred destination is skipped")
         << QByteArray(R"({\rtf1 a{\*\unknowndest {nested} text}b})") << QStringLiteral("ab");
-    QTest::newRow("field keeps its result only")
-        << QByteArray(R"({\rtf1 {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt link}}})")
-        << QStringLiteral("link");
+    QTest::newRow("field other than a link keeps its result only")
+        << QByteArray(R"({\rtf1 {\field{\*\fldinst PAGE }{\fldrslt 7}}})") << QStringLiteral("7");
     QTest::newRow("bin data is skipped exactly") << QByteArray("{\\rtf1 a\\bin3 {}xb}")
                                                  << QStringLiteral("ab");
     QTest::newRow("bin inside a picture") << QByteArray("{\\rtf1 a{\\pict\\bin2 }}}b}")
-                                          << QStringLiteral("ab");
+                                          << QStringLiteral("a[kept 64x64 099111]b");
     QTest::newRow("unknown control words are ignored") << QByteArray(R"({\rtf1 a\foo123 b\bar c})")
                                                        << QStringLiteral("abc");
 
@@ -138,7 +143,7 @@ void RtfReaderTest::reads_data()
         << QByteArray("{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
                       "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
                       "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Hello \\b world\\b0\\par\r\n}\r\n")
-        << QStringLiteral("[sa=200]{f:Calibri,pt:11}Hello {b,f:Calibri,pt:11}world¶[sa=200]");
+        << QStringLiteral("[sa=200]{f:Calibri,pt:11}Hello {b,f:Calibri,pt:11}world");
     QTest::newRow("LibreOffice")
         << QByteArray("{\\rtf1\\ansi\\deff3\\adeflang1025\n"
                       "{\\fonttbl{\\f0\\froman\\fprq2\\fcharset0 Times New Roman;}{\\f3\\fswiss\\fprq2\\fcharset0 "
@@ -148,7 +153,55 @@ void RtfReaderTest::reads_data()
                       "{\\*\\generator LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2}"
                       "{\\info{\\creatim\\yr2024\\mo1\\dy2\\hr3\\min4}{\\revtim\\yr0\\mo0\\dy0\\hr0\\min0}}\n"
                       "\\deftab709\\pard\\plain \\s0\\f3\\fs24 Text \\cf2 grey\\par }")
-        << QStringLiteral("{f:Liberation Sans,pt:12}Text {f:Liberation Sans,pt:12,fg:#808080}grey¶");
+        << QStringLiteral("{f:Liberation Sans,pt:12}Text {f:Liberation Sans,pt:12,fg:#808080}grey");
+
+    // Font names.
+    QTest::newRow("font name in unicode with its fallback skipped")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0\fnil \u26126?\u26397?;}}\f0 x})")
+        << QStringLiteral("{f:明朝}x");
+    QTest::newRow("font name with uc2 skips two fallbacks")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0\fnil\uc2 \u26126\'96\'be A;}}\f0 x})")
+        << QStringLiteral("{f:明 A}x");
+    QTest::newRow("font name in its charset's code page")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0\fcharset128 \'82\'6c\'82\'72 Mincho;}}\f0 x})")
+        << QStringLiteral("{f:ＭＳ Mincho}x");
+    QTest::newRow("font name with an escaped semicolon and braces")
+        << QByteArray(R"({\rtf1{\fonttbl{\f0\fnil A\'3bB \{C\};}}\f0 x})")
+        << QStringLiteral("{f:A;B {C}}x");
+
+    // Links.
+    QTest::newRow("hyperlink field") << QByteArray(R"({\rtf1 a{\field{\*\fldinst HYPERLINK "http://x/"}{\fldrslt link}}b})")
+                                     << QStringLiteral("a{u,fg:#0000ff,a:http://x/}linkb");
+    QTest::newRow("hyperlink in a nested group with switches")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst{\f0 HYPERLINK \\o "tip" "https://e.org/a b"}}{\fldrslt{\cf1\ul x}}}})")
+        << QStringLiteral("{u,fg:#0000ff,a:https://e.org/a b}x");
+    QTest::newRow("hyperlink to a bookmark") << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK \\l "top"}{\fldrslt up}}})")
+                                             << QStringLiteral("{u,fg:#0000ff,a:#top}up");
+    QTest::newRow("escaped quote and backslash in a target")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "a\\\\b\\"c"}{\fldrslt x}}})")
+        << QStringLiteral("{u,fg:#0000ff,a:a\\b\"c}x");
+    QTest::newRow("link keeps its own colour") << QByteArray(R"({\rtf1{\colortbl;\red255\green0\blue0;}{\field{\*\fldinst HYPERLINK "h"}{\fldrslt\cf1 x}}})")
+                                               << QStringLiteral("{u,fg:#ff0000,a:h}x");
+    QTest::newRow("text after a link is plain") << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "h"}{\fldrslt x}} y})")
+                                                << QStringLiteral("{u,fg:#0000ff,a:h}x y");
+
+    // Lists.
+    QTest::newRow("list table with levels")
+        << QByteArray(R"({\rtf1{\*\listtable{\list\listtemplateid9{\listlevel\levelnfc0{\leveltext\'02\'00.;}{\levelnumbers\'01;}}{\listlevel\levelnfc4{\leveltext\'02\'01);}}\listid77}})"
+                      R"({\*\listoverridetable{\listoverride\listid77\listoverridecount0\ls1}})"
+                      R"(\pard\ls1\li720\fi-360{\listtext 1.\tab}a\par\pard\ls1\ilvl1{\listtext a)\tab}b\par\pard\ls1{\listtext 2.\tab}c\par\pard d})")
+        << QStringLiteral("[decimal/1 1.]a¶[alpha/2 a.]b¶[decimal/1 2.]c¶d");
+    QTest::newRow("bullet kinds from the level text")
+        << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u8226 ?;}}{\listlevel\levelnfc23{\leveltext\'01o;}}{\listlevel\levelnfc23{\leveltext\'01\u9642 ?;}}\listid5}})"
+                      R"({\*\listoverridetable{\listoverride\listid5\ls2}})"
+                      R"(\pard\ls2 a\par\pard\ls2\ilvl1 b\par\pard\ls2\ilvl2 c\par})")
+        << QStringLiteral("[disc/1 ]a¶[circle/2 ]b¶[square/3 ]c");
+    QTest::newRow("list number the table lacks is a bullet list")
+        << QByteArray(R"({\rtf1\pard\ls4{\pntext x\tab}a\par})") << QStringLiteral("[disc/1 ]a");
+    QTest::newRow("WordPad bullets and numbers")
+        << QByteArray(R"({\rtf1{\pntext\f0 \'B7\tab}{\*\pn\pnlvlblt\pnf1\pnindent0{\pntxtb\'B7}}\fi-360\li720 a\par)"
+                      R"({\pntext\f0 \'B7\tab}b\par\pard{\pntext\f0 1.\tab}{\*\pn\pnlvlbody\pnf0\pnindent0\pnstart1\pndec{\pntxta.}}c\par\pard d})")
+        << QStringLiteral("[disc/1 ]a¶[disc/1 ]b¶[decimal/1 1.]c¶d");
 
     // Text that is not RTF.
     QTest::newRow("plain text, two lines") << QByteArray("just text\nsecond")
