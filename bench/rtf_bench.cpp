@@ -1,11 +1,13 @@
 // Reading and writing large RTF documents, in MB/s, and the Debian unrtf tool turning the same
-// files into text, measured side by side in one run:
+// files into text, measured side by side in one run; and entries of many formatting runs shown
+// in the entry box, beside Qt's own HTML import of the same runs:
 //   build/bench/rtf_bench --benchmark_counters_tabular=true
+#include "platform/richtextbox.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -111,8 +113,85 @@ void BM_UnrtfText(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * rtf.size());
 }
 
+// An entry of the given number of runs that alternate bold and plain, as text pasted from a web
+// page or a word processor has them: about 12 bytes a run.
+QByteArray runsRtf(int runs)
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\r\n";
+    rtf.reserve(runs * 14 + 64);
+    for (int run = 0; run < runs; ++run) {
+        rtf += run % 2 ? "{\\b " : "{";
+        rtf += "w" + QByteArray::number(run) + " }";
+        if (run % 1000 == 999)
+            rtf += "\\par\r\n";
+    }
+    rtf += '}';
+    return rtf;
+}
+
+// The same runs as HTML.
+QString runsHtml(int runs)
+{
+    QString html = QStringLiteral("<p>");
+    for (int run = 0; run < runs; ++run) {
+        const QString word = QStringLiteral("w%1 ").arg(run);
+        html += run % 2 ? QStringLiteral("<b>") + word + QStringLiteral("</b>") : word;
+        if (run % 1000 == 999)
+            html += QStringLiteral("</p><p>");
+    }
+    return html + QStringLiteral("</p>");
+}
+
+// Shows the entry in a visible entry box until it is painted, as the person sees it: the box
+// lays out what it shows first and the rest after.
+void BM_ShowRuns(benchmark::State &state)
+{
+    const QByteArray rtf = runsRtf(static_cast<int>(state.range(0)));
+    RichTextBox box;
+    box.resize(600, 400);
+    box.show();
+    for (auto _ : state) {
+        box.setTextRTF(rtf);
+        box.viewport()->repaint();
+    }
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["runs"] = static_cast<double>(state.range(0));
+}
+
+// The same, with the whole document laid out (the scroll bar's full length known).
+void BM_ShowRunsLaidOut(benchmark::State &state)
+{
+    const QByteArray rtf = runsRtf(static_cast<int>(state.range(0)));
+    RichTextBox box;
+    box.resize(600, 400);
+    box.show();
+    for (auto _ : state) {
+        box.setTextRTF(rtf);
+        benchmark::DoNotOptimize(box.document()->size());
+    }
+    state.SetBytesProcessed(state.iterations() * rtf.size());
+    state.counters["runs"] = static_cast<double>(state.range(0));
+}
+
+// Reference: Qt's own import of the same runs as HTML into the same box.
+void BM_ShowRunsQtHtml(benchmark::State &state)
+{
+    const QString html = runsHtml(static_cast<int>(state.range(0)));
+    RichTextBox box;
+    box.resize(600, 400);
+    box.show();
+    for (auto _ : state) {
+        box.setHtml(html);
+        box.viewport()->repaint();
+    }
+    state.counters["runs"] = static_cast<double>(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_ShowRuns)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowRunsLaidOut)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowRunsQtHtml)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadRtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnrtfText)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteRtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -120,7 +199,7 @@ BENCHMARK(BM_WriteRtf)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealT
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,37 +1,42 @@
 #include "platform/richtextbox.h"
 
 #include "platform/designfonts.h"
+#include "platform/pastedcontent.h"
+#include "platform/picturefile.h"
+#include "platform/picturehandler.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
+#include "platform/rtf/textpicture.h"
 
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPagedPaintDevice>
 #include <QSaveFile>
 #include <QTextDocumentFragment>
+#include <QUrl>
 
 #include <cmath>
 
 namespace {
 
-const QString RtfMimeTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
-                                QStringLiteral("text/richtext")};
-
-QString rtfMimeType(const QMimeData &source)
+QString askForPicture(QWidget *parent)
 {
-    for (const QString &type : RtfMimeTypes)
-        if (source.hasFormat(type))
-            return type;
-    return QString();
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Insert Picture"), QString(),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp);;All Files (*)"));
 }
 
 } // namespace
 
-RichTextBox::RichTextBox(QWidget *parent) : QTextEdit(parent)
+RichTextBox::RichTextBox(QWidget *parent)
+    : QTextEdit(parent), m_pictures(new PictureHandler(this)), m_choosePicture(askForPicture)
 {
+    m_pictures->install(*document());
     setFont(designFont());
     document()->setDefaultFont(designFont());
     setAcceptRichText(true);
@@ -62,11 +67,13 @@ std::unique_ptr<QTextDocument> RichTextBox::printableDocument() const
     if (!textCursor().hasSelection()) {
         std::unique_ptr<QTextDocument> whole(document()->clone());
         whole->setDefaultFont(font());
+        TextPicture::addResources(*whole);
         return whole;
     }
     auto part = std::make_unique<QTextDocument>();
     part->setDefaultFont(font());
     QTextCursor(part.get()).insertFragment(textCursor().selection());
+    TextPicture::addResources(*part);
     return part;
 }
 
@@ -192,6 +199,7 @@ QMenu *RichTextBox::createFormattingMenu(QWidget *parent)
     add(tr("&Copy"), selected, [this] { copy(); });
     add(tr("&Paste"), editable && canPaste(), [this] { paste(); });
     add(tr("&Delete"), editable && selected, [this] { textCursor().removeSelectedText(); });
+    add(tr("Insert Pictur&e..."), editable, [this] { choosePicture(); });
     menu->addSeparator();
     add(tr("Select &All"), !document()->isEmpty(), [this] { selectAll(); });
     menu->addSeparator();
@@ -251,24 +259,90 @@ void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
     menu->popup(event->globalPos());
 }
 
+void RichTextBox::mouseMoveEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    const bool overLink = event->modifiers().testFlag(Qt::ControlModifier) &&
+                          !anchorAt(event->position().toPoint()).isEmpty();
+    viewport()->setCursor(overLink ? Qt::PointingHandCursor : Qt::IBeamCursor);
+}
+
+void RichTextBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    // Links open by Ctrl+click only: a plain click places the cursor, as in any text.
+    if (event->button() == Qt::LeftButton && event->modifiers().testFlag(Qt::ControlModifier)) {
+        const QString target = anchorAt(event->position().toPoint());
+        if (!target.isEmpty()) {
+            openLink(target);
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+bool RichTextBox::openLink(const QString &target)
+{
+    const QUrl url(target, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
+                           scheme != QLatin1String("mailto")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+void RichTextBox::setPictureChooser(PictureChooser chooser)
+{
+    m_choosePicture = std::move(chooser);
+}
+
+void RichTextBox::choosePicture()
+{
+    const QString path = m_choosePicture(this);
+    if (!path.isEmpty())
+        insertPicture(path);
+}
+
+bool RichTextBox::insertPicture(const QString &path)
+{
+    QString error;
+    const QByteArray bytes = PictureFile::read(path, &error);
+    const QTextImageFormat picture =
+        bytes.isEmpty() ? QTextImageFormat() : TextPicture::pictureFormat(bytes);
+    if (picture.name().isEmpty()) {
+        emit pictureRefused(error);
+        return false;
+    }
+    textCursor().insertImage(picture);
+    TextPicture::addResource(*document(), picture);
+    ensureCursorVisible();
+    return true;
+}
+
 bool RichTextBox::canInsertFromMimeData(const QMimeData *source) const
 {
-    return !rtfMimeType(*source).isEmpty() || QTextEdit::canInsertFromMimeData(source);
+    return PastedContent::hasRichContent(*source) || source->hasText();
 }
 
 void RichTextBox::insertFromMimeData(const QMimeData *source)
 {
-    const QString type = rtfMimeType(*source);
-    if (type.isEmpty()) {
-        QTextEdit::insertFromMimeData(source);
+    if (!PastedContent::hasRichContent(*source)) {
+        // Plain text only: Qt's own paste, which takes the format at the cursor. Any other
+        // format Qt would read (Markdown) is left aside, for it holds more than is kept.
+        QMimeData text;
+        text.setText(source->text());
+        QTextEdit::insertFromMimeData(&text);
         return;
     }
-    // Rich text from another program keeps its formatting through our own reader.
-    QTextDocument pasted;
-    pasted.setDefaultFont(font());
-    RtfReader::read(source->data(type), pasted);
-    textCursor().insertFragment(QTextDocumentFragment(&pasted));
-    ensureCursorVisible();
+    QString error;
+    const std::unique_ptr<QTextDocument> pasted = PastedContent::read(*source, font(), &error);
+    if (!pasted->isEmpty()) {
+        textCursor().insertFragment(QTextDocumentFragment(pasted.get()));
+        TextPicture::addResources(*document());
+        ensureCursorVisible();
+    }
+    if (!error.isEmpty())
+        emit pictureRefused(error);
 }
 
 QMimeData *RichTextBox::createMimeDataFromSelection() const

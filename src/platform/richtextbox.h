@@ -2,13 +2,17 @@
 
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 
+class PictureHandler;
 class QPagedPaintDevice;
 
 /** The rich-text box that holds an entry's text: RTF in and out, printing of the selection or
  *  the whole text, saving as plain text, a right margin in twips, and the formatting commands
- *  a person writing expects (Ctrl+B, Ctrl+I, Ctrl+U and a context menu). */
+ *  a person writing expects (Ctrl+B, Ctrl+I, Ctrl+U and a context menu). It shows lists, links
+ *  (opened by Ctrl+click) and pictures, and brings what is pasted or dropped into it down to
+ *  what its RTF keeps, so that a saved entry reopens as it was shown. */
 class RichTextBox : public QTextEdit
 {
     Q_OBJECT
@@ -60,9 +64,29 @@ public:
     /** The context menu the box shows; the caller owns it. */
     QMenu *createFormattingMenu(QWidget *parent);
 
+    /** Asks for a picture file; an empty path when the person cancels. */
+    using PictureChooser = std::function<QString(QWidget *parent)>;
+    /** Replaces the common open dialog "Insert Picture..." asks with. */
+    void setPictureChooser(PictureChooser chooser);
+
+    /** Asks for a picture file and inserts it at the cursor. */
+    void choosePicture();
+    /** Inserts the picture file at the cursor; false, with pictureRefused, when it is not taken. */
+    bool insertPicture(const QString &path);
+
+    /** Opens the target of a link in the system's browser or mail program; links of other kinds
+     *  (files, programs) are not opened. Returns whether it was opened. */
+    static bool openLink(const QString &target);
+
+signals:
+    /** A picture was not inserted, for the reason given. */
+    void pictureRefused(const QString &reason);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
     void insertFromMimeData(const QMimeData *source) override;
     QMimeData *createMimeDataFromSelection() const override;
@@ -71,4 +95,6 @@ private:
     void mergeFormat(const QTextCharFormat &format);
 
     double m_rightMargin = 0;
+    PictureHandler *m_pictures;
+    PictureChooser m_choosePicture;
 };

@@ -130,6 +130,7 @@ void RichTextBoxTest::contextMenu()
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items, (QStringList{QStringLiteral("Cu&t"), QStringLiteral("&Copy"),
                                  QStringLiteral("&Paste"), QStringLiteral("&Delete"),
+                                 QStringLiteral("Insert Pictur&e..."),
                                  QStringLiteral("-"), QStringLiteral("Select &All"),
                                  QStringLiteral("-"), QStringLiteral("&Bold"),
                                  QStringLiteral("&Italic"), QStringLiteral("&Underline"),
@@ -137,9 +138,9 @@ void RichTextBoxTest::contextMenu()
                                  QStringLiteral("C&olour..."), QStringLiteral("-"),
                                  QStringLiteral("Align &Left"), QStringLiteral("&Centre"),
                                  QStringLiteral("Align &Right")}));
-    menu->actions().at(10)->trigger(); // Strikeout
+    menu->actions().at(11)->trigger(); // Strikeout
     QCOMPARE(describeDocument(*box.document()), QStringLiteral("{s}abc"));
-    menu->actions().at(15)->trigger(); // Centre
+    menu->actions().at(16)->trigger(); // Centre
     QCOMPARE(describeDocument(*box.document()), QStringLiteral("[c]{s}abc"));
     menu->actions().at(3)->trigger(); // Delete
     QCOMPARE(box.toPlainText(), QString());

@@ -212,6 +212,7 @@ void Main::connectCommands()
     connect(menu.mnuDeleteEntry, &QAction::triggered, this, &Main::mnuDeleteEntry_Click);
     connect(entrydate, &TransparentLabel::doubleClicked, this, &Main::entrydate_DblClick);
     connect(m_binding.get(), &EntryBinding::moveFailed, this, &Main::reportFailure);
+    connect(Entry, &RichTextBox::pictureRefused, this, &Main::reportFailure);
     connect(menu.mnuGoto, &QAction::triggered, this, &Main::mnuGoto_Click);
     connect(Command5, &QPushButton::clicked, this, &Main::Command5_Click);
     connect(GotoBox, &GotoPanel::rowChosen, this, &Main::DBList1_Pick);

@@ -1,13 +1,18 @@
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
+#include "platform/rtf/textpicture.h"
 
 #include "support/documentdescription.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
 
 namespace {
 
@@ -78,6 +83,69 @@ void fillRandomly(QTextDocument &document, quint32 seed)
     }
 }
 
+// A small picture in the given format, of one colour, so that different seeds differ.
+QByteArray pictureBytes(const char *format, QSize size, QRgb colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Adds lists, links, pictures and a table to random text, as pasted content has them.
+void fillRichly(QTextDocument &document, quint32 seed)
+{
+    fillRandomly(document, seed);
+    QRandomGenerator random(seed * 7919);
+    QTextCursor cursor(&document);
+    const QList<QTextListFormat::Style> styles = {
+        QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare,
+        QTextListFormat::ListDecimal, QTextListFormat::ListLowerAlpha,
+        QTextListFormat::ListUpperAlpha, QTextListFormat::ListLowerRoman,
+        QTextListFormat::ListUpperRoman};
+    // Some paragraphs become items of lists, some nested.
+    QList<QTextList *> lists;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (random.bounded(3) == 0)
+            continue;
+        cursor.setPosition(block.position());
+        if (!lists.isEmpty() && random.bounded(2) == 0) {
+            lists[random.bounded(lists.size())]->add(block);
+            continue;
+        }
+        QTextListFormat format;
+        format.setStyle(styles[random.bounded(styles.size())]);
+        format.setIndent(random.bounded(1, 4));
+        lists.append(cursor.createList(format));
+    }
+    cursor.movePosition(QTextCursor::End);
+    if (random.bounded(2)) {
+        QTextCharFormat link;
+        link.setAnchor(true);
+        link.setAnchorHref(random.bounded(2) ? QStringLiteral("https://example.org/a?b=1&c=\"d\"")
+                                             : QStringLiteral("mailto:x@y.z"));
+        link.setFontUnderline(true);
+        link.setForeground(QColor(0, 0, 0xff));
+        cursor.insertText(QStringLiteral(" link {x} 日記"), link);
+    }
+    if (random.bounded(2)) {
+        const QByteArray bytes = pictureBytes(random.bounded(2) ? "PNG" : "JPEG",
+                                              QSize(random.bounded(1, 40), random.bounded(1, 40)),
+                                              random.generate());
+        QTextImageFormat picture = TextPicture::pictureFormat(bytes);
+        if (random.bounded(2)) {
+            picture.setWidth(picture.width() * 2);
+            picture.setHeight(picture.height() * 2);
+        }
+        cursor.insertImage(picture);
+    }
+    if (random.bounded(3) == 0)
+        cursor.insertBlock();
+}
+
 QString roundTrip(const QTextDocument &document, QByteArray *written = nullptr)
 {
     const QByteArray rtf = RtfWriter::write(document);
@@ -101,6 +169,16 @@ private slots:
     void roundTrip();
     void randomDocumentsRoundTrip();
     void charactersOutsideTheCodePage();
+    void richRoundTrip_data();
+    void richRoundTrip();
+    void storedFormIsStable();
+    void picturesKeepTheirBytes_data();
+    void picturesKeepTheirBytes();
+    void unshownPictureIsWrittenBackAsItWas();
+    void tablesBecomeTabSeparatedLines();
+    void listsAreStandardListMarkup();
+    void linksAreHyperlinkFields();
+    void fontNamesAreEscaped();
 };
 
 void RtfWriterTest::standardHeaderAndAscii()
@@ -160,6 +238,161 @@ void RtfWriterTest::charactersOutsideTheCodePage()
     QTextCursor(&document).insertText(QStringLiteral("Ж😀"));
     const QByteArray rtf = RtfWriter::write(document);
     QVERIFY(rtf.contains("\\u1046?\\u-10179?\\u-8704?"));
+}
+
+void RtfWriterTest::richRoundTrip_data()
+{
+    QTest::addColumn<QString>("html");
+    QTest::newRow("bullets with levels")
+        << QStringLiteral("<ul><li>a</li><li>b<ul><li>c<ul><li>d</li></ul></li></ul></li></ul><p>e</p>");
+    QTest::newRow("numbered lists of each kind")
+        << QStringLiteral("<ol><li>1</li><li>2</li></ol><ol type=a><li>a</li></ol><ol type=A><li>A</li>"
+                          "</ol><ol type=i><li>i</li></ol><ol type=I><li>I</li></ol>");
+    QTest::newRow("a list continues after a paragraph")
+        << QStringLiteral("<ol><li>one</li></ol><p>between</p><ol><li>two</li></ol>");
+    QTest::newRow("list items with formatting")
+        << QStringLiteral("<ul><li><b>bold</b> and <i>italic</i></li><li align=center>centred</li></ul>");
+    QTest::newRow("link") << QStringLiteral("see <a href='https://example.org/a?b=1&amp;c=2'>here</a>.");
+    QTest::newRow("link to a bookmark") << QStringLiteral("<a href='#top'>top</a>");
+    QTest::newRow("link with a quote and a backslash")
+        << QStringLiteral("<a href='http://x/\\&quot;y'>odd</a>");
+    QTest::newRow("trailing empty paragraphs") << QStringLiteral("<p>a</p><p></p><p></p>");
+    QTest::newRow("only empty paragraphs") << QStringLiteral("<p></p><p></p>");
+    QTest::newRow("CJK and odd font names")
+        << QStringLiteral("<span style='font-family:\"明朝\"'>m</span><span style='font-family:\"A;B\"'>s</span>"
+                          "<span style='font-family:\"{x}\\\\y\"'>b</span>");
+}
+
+void RtfWriterTest::richRoundTrip()
+{
+    QFETCH(QString, html);
+    QTextDocument document;
+    document.setDefaultFont(defaultFont());
+    document.setHtml(html);
+    QByteArray written;
+    QCOMPARE(::roundTrip(document, &written), describeDocument(document));
+    // Reading what the writer wrote gives back as many paragraphs.
+    QTextDocument read;
+    RtfReader::read(written, read);
+    QCOMPARE(read.blockCount(), document.blockCount());
+}
+
+void RtfWriterTest::storedFormIsStable()
+{
+    // What is read back from a stored entry is stored again byte for byte, whatever it holds:
+    // so an entry shown and saved again reopens as it was shown.
+    for (quint32 seed = 1; seed <= 200; ++seed) {
+        QTextDocument document;
+        fillRichly(document, seed);
+        const QByteArray stored = RtfWriter::write(document);
+        QTextDocument shown;
+        shown.setDefaultFont(defaultFont());
+        RtfReader::read(stored, shown);
+        const QByteArray again = RtfWriter::write(shown);
+        if (again != stored)
+            qWarning("seed %u wrote %s\nthen %s", seed, stored.constData(), again.constData());
+        QCOMPARE(again, stored);
+        QTextDocument reopened;
+        reopened.setDefaultFont(defaultFont());
+        RtfReader::read(again, reopened);
+        QCOMPARE(describeDocument(reopened), describeDocument(shown));
+        QCOMPARE(shown.blockCount(), document.blockCount());
+    }
+}
+
+void RtfWriterTest::picturesKeepTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("blip");
+    QTest::newRow("PNG") << pictureBytes("PNG", QSize(30, 20), 0xff336699) << QByteArray("\\pngblip");
+    QTest::newRow("JPEG") << pictureBytes("JPEG", QSize(30, 20), 0xff996633) << QByteArray("\\jpegblip");
+}
+
+void RtfWriterTest::picturesKeepTheirBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, blip);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("before "));
+    QTextImageFormat picture = TextPicture::pictureFormat(bytes);
+    QCOMPARE(QSizeF(picture.width(), picture.height()), QSizeF(30, 20));
+    picture.setWidth(60);
+    picture.setHeight(40);
+    cursor.insertImage(picture);
+    cursor.insertImage(picture);
+    cursor.insertText(QStringLiteral(" after"));
+    const QByteArray rtf = RtfWriter::write(document);
+    QVERIFY(rtf.contains(blip + "\\picw30\\pich20\\picwgoal900\\pichgoal600"));
+    QTextDocument read;
+    RtfReader::read(rtf, read);
+    QCOMPARE(read.toPlainText(), QStringLiteral("before \uFFFC\uFFFC after"));
+    const QTextFragment fragment = read.begin().begin().operator++().fragment();
+    const QTextImageFormat kept = fragment.charFormat().toImageFormat();
+    QCOMPARE(kept.property(TextPicture::EncodedProperty).toByteArray(), bytes);
+    QCOMPARE(QSizeF(kept.width(), kept.height()), QSizeF(60, 40));
+    QCOMPARE(fragment.length(), 2);
+}
+
+void RtfWriterTest::unshownPictureIsWrittenBackAsItWas()
+{
+    const QByteArray group = "{\\pict\\wmetafile8\\picw2000\\pich1000\\picwgoal1500\\pichgoal750 "
+                             "0100090000036e00\r\n{\\*\\blipuid 1234}0400}";
+    QTextDocument read;
+    RtfReader::read("{\\rtf1 a" + group + "b}", read);
+    QCOMPARE(describeDocument(read).left(14), QStringLiteral("a[kept 100x50 "));
+    const QByteArray rtf = RtfWriter::write(read);
+    QVERIFY2(rtf.contains("a}" + group + "{b}"), rtf.constData());
+}
+
+void RtfWriterTest::tablesBecomeTabSeparatedLines()
+{
+    QTextDocument document;
+    document.setDefaultFont(defaultFont());
+    document.setHtml(QStringLiteral("<p>before</p><table><tr><td>a</td><td><b>b</b></td></tr>"
+                                    "<tr><td>c<p>c2</p></td><td></td></tr></table><p>after</p>"));
+    QTextDocument read;
+    read.setDefaultFont(defaultFont());
+    RtfReader::read(RtfWriter::write(document), read);
+    QCOMPARE(describeDocument(read),
+             QStringLiteral("[sb=180 sa=180]before¶a\t{b}b¶c⏎c2\t¶[sb=180 sa=180]after"));
+}
+
+void RtfWriterTest::listsAreStandardListMarkup()
+{
+    QTextDocument document;
+    document.setHtml(QStringLiteral("<ol><li>one</li><li>two</li></ol><ul><li>dot</li></ul>"));
+    const QByteArray rtf = RtfWriter::write(document);
+    QVERIFY(rtf.contains("{\\*\\listtable"));
+    QVERIFY(rtf.contains("{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"));
+    QVERIFY(rtf.contains("\\ls1\\ilvl0"));
+    // Readers without lists show the numbers and bullets.
+    QVERIFY(rtf.contains("{\\pntext\\f0 1.\\tab}{one}"));
+    QVERIFY(rtf.contains("{\\pntext\\f0 2.\\tab}{two}"));
+    QVERIFY(rtf.contains("{\\pntext\\f0 \\u8226?\\tab}{dot}"));
+}
+
+void RtfWriterTest::linksAreHyperlinkFields()
+{
+    QTextDocument document;
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://e.org/\"q\""));
+    QTextCursor(&document).insertText(QStringLiteral("go"), link);
+    const QByteArray rtf = RtfWriter::write(document);
+    const QByteArray field =
+        "{\\field{\\*\\fldinst{HYPERLINK \"https://e.org/\\\\\"q\\\\\"\"}}{\\fldrslt {go}}}";
+    QVERIFY2(rtf.contains(field), rtf.constData());
+}
+
+void RtfWriterTest::fontNamesAreEscaped()
+{
+    QTextDocument document;
+    QTextCharFormat format;
+    format.setFontFamilies({QStringLiteral("明朝;{x}")});
+    QTextCursor(&document).insertText(QStringLiteral("m"), format);
+    const QByteArray rtf = RtfWriter::write(document);
+    QVERIFY2(rtf.contains("\\fnil\\fcharset0 \\u26126?\\u26397?\\'3b\\{x\\};}"), rtf.constData());
 }
 
 QTEST_MAIN(RtfWriterTest)

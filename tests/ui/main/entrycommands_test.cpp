@@ -355,7 +355,7 @@ void EntryCommandsTest::uneditedEntryKeepsItsBytes()
     d.window->Command1_Click();
     d.window->Command3_Click();
     d.window->Data1->firstButton()->click();
-    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral(" odd\n"));
+    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral(" odd"));
     d.window->Data1->nextButton()->click();
     d.window->Data1->firstButton()->click();
     d.window->Command3_Click();
