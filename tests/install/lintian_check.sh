@@ -10,7 +10,8 @@ trap 'rm -rf "$work"' EXIT
 suppressed=(
 )
 
-(cd "$build_dir" && cpack -G DEB -B "$work/package" >/dev/null)
+# The package's folders take the umask's mode; Debian wants them 0755.
+(cd "$build_dir" && umask 022 && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/quillo96_*.deb)
 options=(--fail-on error,warning)
 [ ${#suppressed[@]} -eq 0 ] || options+=(--suppress-tags "$(IFS=,; echo "${suppressed[*]}")")

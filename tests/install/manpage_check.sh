@@ -7,7 +7,8 @@ page=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/warnings.txt"
+# A locale the machine lacks would make man itself complain; the page is checked in C.UTF-8.
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$work/page.txt" 2>"$work/warnings.txt"
 if [ -s "$work/warnings.txt" ]; then
     echo "the manual page renders with warnings:"
     cat "$work/warnings.txt"

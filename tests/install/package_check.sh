@@ -20,7 +20,8 @@ file "$work/root/share/icons/hicolor/256x256/apps/quillo96.png" | grep -q '256 x
 desktop-file-validate "$work/root/share/applications/org.quillo96.Quillo96.desktop"
 appstreamcli validate --no-net "$work/root/share/metainfo/org.quillo96.Quillo96.metainfo.xml"
 
-(cd "$build_dir" && cpack -G DEB -B "$work/package" >/dev/null)
+# The package's folders take the umask's mode; Debian wants them 0755.
+(cd "$build_dir" && umask 022 && cpack -G DEB -B "$work/package" >/dev/null)
 deb=$(ls "$work"/package/quillo96_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
