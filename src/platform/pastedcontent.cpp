@@ -117,11 +117,21 @@ void insertPicture(QTextDocument &document, const QByteArray &bytes)
     cursor.insertImage(picture);
 }
 
+bool hasPicture(const QMimeData &source)
+{
+    if (source.hasImage())
+        return true;
+    for (const QString &type : PictureMimeTypes)
+        if (source.hasFormat(type))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool hasRichContent(const QMimeData &source)
 {
-    if (!rtfMimeType(source).isEmpty() || source.hasHtml() || source.hasImage())
+    if (!rtfMimeType(source).isEmpty() || source.hasHtml() || hasPicture(source))
         return true;
     return !pictureFiles(source).isEmpty();
 }
@@ -152,13 +162,14 @@ std::unique_ptr<QTextDocument> read(const QMimeData &source, const QFont &font, 
                 *errorText = error;
             insertPicture(*document, bytes);
         }
-    } else if (source.hasImage()) {
+    } else if (hasPicture(source)) {
         QByteArray bytes;
         for (const QString &type : PictureMimeTypes)
             if (source.hasFormat(type))
                 bytes = TextPicture::storable(source.data(type));
         if (bytes.isEmpty()) {
-            const QImage image = qvariant_cast<QImage>(source.imageData());
+            const QImage image =
+                source.hasImage() ? qvariant_cast<QImage>(source.imageData()) : QImage();
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             if (image.isNull() || !image.save(&buffer, "PNG"))

@@ -314,7 +314,6 @@ bool RichTextBox::insertPicture(const QString &path)
         return false;
     }
     textCursor().insertImage(picture);
-    TextPicture::addResource(*document(), picture);
     ensureCursorVisible();
     return true;
 }
@@ -338,7 +337,6 @@ void RichTextBox::insertFromMimeData(const QMimeData *source)
     const std::unique_ptr<QTextDocument> pasted = PastedContent::read(*source, font(), &error);
     if (!pasted->isEmpty()) {
         textCursor().insertFragment(QTextDocumentFragment(pasted.get()));
-        TextPicture::addResources(*document());
         ensureCursorVisible();
     }
     if (!error.isEmpty())

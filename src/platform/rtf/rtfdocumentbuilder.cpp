@@ -144,7 +144,6 @@ void RtfDocumentBuilder::picture(const RtfPicture &picture, const RtfCharFormat 
     }
     beginContent();
     m_cursor.insertImage(image);
-    TextPicture::addResource(m_document, image);
 }
 
 void RtfDocumentBuilder::applyParagraph(const RtfParagraphFormat &format)

@@ -110,13 +110,12 @@ void addResource(QTextDocument &document, const QTextFormat &format)
         return;
     const QTextImageFormat image = format.toImageFormat();
     const QUrl name(image.name());
-    // Qt decodes the bytes when the picture is first drawn.
+    QImage decoded;
     if (format.hasProperty(EncodedProperty))
-        document.addResource(QTextDocument::ImageResource, name,
-                             format.property(EncodedProperty).toByteArray());
-    else
-        document.addResource(QTextDocument::ImageResource, name,
-                             placeholderImage(QSizeF(image.width(), image.height())));
+        decoded = QImage::fromData(format.property(EncodedProperty).toByteArray());
+    if (decoded.isNull())
+        decoded = placeholderImage(QSizeF(image.width(), image.height()));
+    document.addResource(QTextDocument::ImageResource, name, decoded);
 }
 
 void addResources(QTextDocument &document)

@@ -44,8 +44,8 @@ QSize naturalSize(const QByteArray &encoded);
  *  JPEG stay as they are, other images become PNG. Empty when the data is no image. */
 QByteArray storable(const QByteArray &data);
 
-/** Makes the pictures of the document's formats known to it as image resources, so that any
- *  view or printout of it shows them. */
+/** Makes the pictures of the document's formats known to it as image resources, decoded, so
+ *  that a printout or any view without the entry box's own drawing of pictures shows them. */
 void addResources(QTextDocument &document);
 
 /** The same for one picture format. */
