@@ -6,10 +6,16 @@
 #include "state/programstate.h"
 #include "support/testservices.h"
 #include "store/diarybackup.h"
+#include "support/documentdescription.h"
 #include "ui/main/entrybinding.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QFile>
+#include <QImage>
+#include <QMimeData>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -116,6 +122,8 @@ private slots:
     void failedCopyIsToldOnceAndTheDiaryWorks();
     void oddEntriesShowAndSurviveSave_data();
     void oddEntriesShowAndSurviveSave();
+    void richEntryReopensAsItWasShown();
+    void refusedPictureIsToldInAMessage();
 };
 
 void EntryCommandsTest::newTypeSave()
@@ -465,6 +473,70 @@ void EntryCommandsTest::oddEntriesShowAndSurviveSave()
     d.window->Command3_Click();
     QVERIFY(d.doubles.prompts.messages.isEmpty());
     QCOMPARE(d.rows()[0][1], stored);
+}
+
+void EntryCommandsTest::richEntryReopensAsItWasShown()
+{
+    QImage image(30, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QTemporaryDir folder;
+    const QString diary = folder.filePath(QStringLiteral("diary.mdb"));
+    const QString picture = folder.filePath(QStringLiteral("walk.png"));
+    QFile file(picture);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+    file.close();
+    QString shown;
+    {
+        Diary d;
+        d.state.DataPath = diary;
+        d.open();
+        d.window->ShowEntryView();
+        d.window->Command1_Click();
+        d.type(QStringLiteral("Walk "));
+        QVERIFY(d.window->Entry->insertPicture(picture));
+        auto *pasted = new QMimeData;
+        pasted->setHtml(QStringLiteral("<ol><li>first</li><li>second</li></ol>"
+                                       "<p><a href=\"https://example.org/\">a link</a></p>"));
+        QApplication::clipboard()->setMimeData(pasted);
+        d.window->Entry->paste();
+        shown = describeDocument(*d.window->Entry->document());
+        d.window->Command3_Click();
+        QVERIFY(d.doubles.prompts.messages.isEmpty());
+    }
+    // A new run of the program on the same diary shows the entry as it was.
+    Diary again;
+    again.state.DataPath = diary;
+    again.open();
+    again.window->ShowEntryView();
+    QCOMPARE(describeDocument(*again.window->Entry->document()), shown);
+    QVERIFY2(shown.contains(QStringLiteral("[pic 30x10 ")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("[decimal/1 2. sa=180]second")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("a:https://example.org/}a link")), qPrintable(shown));
+    QVERIFY(!again.window->Entry->isModified());
+}
+
+void EntryCommandsTest::refusedPictureIsToldInAMessage()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    const QString notAPicture = d.directory.filePath(QStringLiteral("notes.png"));
+    QFile file(notAPicture);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("plain words");
+    file.close();
+    d.window->Entry->setPictureChooser([&](QWidget *) { return notAPicture; });
+    d.window->Entry->choosePicture();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    QCOMPARE(d.doubles.prompts.messages.first().prompt,
+             QStringLiteral("\"notes.png\" is not a picture that can be inserted. Choose a PNG or JPEG picture."));
+    QCOMPARE(d.doubles.prompts.messages.first().style, int(MessageStyle::Exclamation));
+    QCOMPARE(d.window->Entry->toPlainText(), QString());
 }
 
 QTEST_MAIN(EntryCommandsTest)
