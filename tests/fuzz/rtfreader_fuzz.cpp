@@ -1,5 +1,7 @@
 // Fuzz target for the RTF reader: any input is read into a document, written back as RTF and
-// read again. Nothing may crash, hang or leak, and what the writer produces must be plain ASCII.
+// read again. Nothing may crash, hang or leak, what the writer produces must be plain ASCII, and
+// what was read back from the writer's RTF is written again byte for byte: an entry shown and
+// saved again reopens as it was shown.
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/rtfwriter.h"
 
@@ -31,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QTextDocument again;
     RtfReader::read(written, again);
     if (again.toPlainText() != document.toPlainText())
+        std::abort();
+    if (RtfWriter::write(again) != written)
         std::abort();
     return 0;
 }

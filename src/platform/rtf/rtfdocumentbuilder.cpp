@@ -57,8 +57,7 @@ QTextListFormat::Style listStyleOf(RtfListKind kind)
 
 } // namespace
 
-RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument &document)
-    : m_document(document), m_cursor(&document)
+RtfDocumentBuilder::RtfDocumentBuilder(QTextDocument &document) : m_cursor(&document)
 {
     document.clear();
     m_cursor = QTextCursor(&document);

@@ -29,7 +29,6 @@ private:
     void beginContent();
     void applyParagraph(const RtfParagraphFormat &format);
 
-    QTextDocument &m_document;
     QTextCursor m_cursor;
     /** The last paragraph has ended; a new one begins only when something follows it. */
     bool m_paragraphEnded = false;

@@ -447,6 +447,52 @@ RtfListKind kindOfBullet(QStringView levelText)
     return RtfListKind::Bullet;
 }
 
+// A group of the input as 7-bit RTF: binary data (\bin) becomes the same bytes in hex, and
+// other bytes outside ASCII, which are no part of a picture's data, are left out.
+QByteArray sevenBitGroup(QByteArrayView group)
+{
+    static const char Hex[] = "0123456789abcdef";
+    QByteArray result;
+    result.reserve(group.size());
+    qsizetype at = 0;
+    while (at < group.size()) {
+        const auto byte = static_cast<unsigned char>(group[at]);
+        if (byte == '\\' && at + 1 < group.size()) {
+            const char next = group[at + 1];
+            if (next == '\\' || next == '{' || next == '}') {
+                result.append(group.sliced(at, 2));
+                at += 2;
+                continue;
+            }
+            if (group.sliced(at + 1).startsWith("bin")) {
+                qsizetype end = at + 4;
+                long long length = 0;
+                while (end < group.size() && group[end] >= '0' && group[end] <= '9') {
+                    if (length < 100000000000LL)
+                        length = length * 10 + (group[end] - '0');
+                    ++end;
+                }
+                if (end > at + 4) {
+                    if (end < group.size() && group[end] == ' ')
+                        ++end;
+                    const qsizetype data = std::min<qsizetype>(length, group.size() - end);
+                    result.append(' ');
+                    for (const char c : group.sliced(end, data)) {
+                        result.append(Hex[static_cast<unsigned char>(c) >> 4]);
+                        result.append(Hex[static_cast<unsigned char>(c) & 0xF]);
+                    }
+                    at = end + data;
+                    continue;
+                }
+            }
+        }
+        if (byte < 0x80 && (byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\t'))
+            result.append(static_cast<char>(byte));
+        ++at;
+    }
+    return result;
+}
+
 bool collectsText(Destination destination)
 {
     return destination == Destination::Text || destination == Destination::FieldInstruction ||
@@ -589,8 +635,8 @@ void Parser::emitPicture(const GroupState &closed)
     picture.widthTwips = shown(m_pictureGoalWidth, m_pictureWidth, m_pictureScaleX);
     picture.heightTwips = shown(m_pictureGoalHeight, m_pictureHeight, m_pictureScaleY);
     if (picture.kind == RtfPicture::Kind::Other) {
-        // Kept as it stands, to be written back unchanged.
-        picture.data = m_input.sliced(closed.start, m_position - closed.start).toByteArray();
+        // Kept as it stands, to be written back unchanged, in the 7-bit form stored RTF has.
+        picture.data = sevenBitGroup(m_input.sliced(closed.start, m_position - closed.start));
     } else {
         picture.data = std::move(m_pictureData);
     }

@@ -134,7 +134,7 @@ void RtfReaderTest::reads_data()
     QTest::newRow("bin data is skipped exactly") << QByteArray("{\\rtf1 a\\bin3 {}xb}")
                                                  << QStringLiteral("ab");
     QTest::newRow("bin inside a picture") << QByteArray("{\\rtf1 a{\\pict\\bin2 }}}b}")
-                                          << QStringLiteral("a[kept 64x64 099111]b");
+                                          << QStringLiteral("a[kept 64x64 f09d09]b");
     QTest::newRow("unknown control words are ignored") << QByteArray(R"({\rtf1 a\foo123 b\bar c})")
                                                        << QStringLiteral("abc");
 

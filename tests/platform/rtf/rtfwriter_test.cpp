@@ -343,6 +343,13 @@ void RtfWriterTest::unshownPictureIsWrittenBackAsItWas()
     QCOMPARE(describeDocument(read).left(14), QStringLiteral("a[kept 100x50 "));
     const QByteArray rtf = RtfWriter::write(read);
     QVERIFY2(rtf.contains("a}" + group + "{b}"), rtf.constData());
+
+    // What stored RTF holds is 7-bit: binary data is kept as hex, and other bytes outside
+    // ASCII, no part of the picture, are left out.
+    QTextDocument binary;
+    RtfReader::read(QByteArray("{\\rtf1 {\\pict\\wmetafile8\\bin3 \x01\x80}}{\\pict\\emfblip \xff" "0102}}"), binary);
+    const QByteArray kept = RtfWriter::write(binary);
+    QVERIFY2(kept.contains("{\\pict\\wmetafile8 01807d}{\\pict\\emfblip 0102}"), kept.constData());
 }
 
 void RtfWriterTest::tablesBecomeTabSeparatedLines()

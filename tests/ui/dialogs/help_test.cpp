@@ -25,6 +25,7 @@ void HelpTest::guideShipsInsideTheProgram()
     for (const Help::Section &section : help.sections())
         titles << section.title;
     QCOMPARE(titles, (QStringList{QStringLiteral("The three pages"), QStringLiteral("Writing and formatting an entry"),
+                                  QStringLiteral("Pictures, lists and links"),
                                   QStringLiteral("Saving, and what Exit does"), QStringLiteral("Stepping through the diary"),
                                   QStringLiteral("The Goto panel"), QStringLiteral("Changing an entry's date"),
                                   QStringLiteral("Printing and exporting"), QStringLiteral("Protection and the Options"),
@@ -44,6 +45,8 @@ void HelpTest::search_data()
     QTest::newRow("a word in a title") << QStringLiteral("goto") << QStringList{QStringLiteral("The three pages"),
                                                                                  QStringLiteral("The Goto panel"),
                                                                                  QStringLiteral("Protection and the Options")};
+    QTest::newRow("pictures") << QStringLiteral("insert picture")
+                              << QStringList{QStringLiteral("Pictures, lists and links")};
     QTest::newRow("nothing found") << QStringLiteral("zebra") << QStringList();
 }
 
