@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 
 #include <benchmark/benchmark.h>
 
@@ -187,8 +188,33 @@ void BM_ShowRunsQtHtml(benchmark::State &state)
     state.counters["runs"] = static_cast<double>(state.range(0));
 }
 
+// A numbered list of the given number of items, as a long pasted list has them, written and
+// read back: neither may search the list for each item.
+void BM_ListItemsRoundTrip(benchmark::State &state)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextListFormat format;
+    format.setStyle(QTextListFormat::ListDecimal);
+    cursor.insertText(QStringLiteral("item"));
+    QTextList *list = cursor.createList(format);
+    for (int item = 1; item < state.range(0); ++item) {
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("item"));
+        list->add(cursor.block());
+    }
+    for (auto _ : state) {
+        const QByteArray rtf = RtfWriter::write(document);
+        QTextDocument read;
+        RtfReader::read(rtf, read);
+        benchmark::DoNotOptimize(read.blockCount());
+    }
+    state.counters["items"] = static_cast<double>(state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_ListItemsRoundTrip)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowRuns)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowRunsLaidOut)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowRunsQtHtml)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -53,7 +53,8 @@ struct GroupState
 {
     Destination destination = Destination::Text;
     GroupEnd end = GroupEnd::Nothing;
-    /** Where the group's opening brace stands in the input. */
+    /** Where the group's opening brace stands in the input; in a picture's group, where its
+     *  \pict stands. */
     qsizetype start = 0;
     bool bold = false;
     bool italic = false;
@@ -363,6 +364,8 @@ private:
 
     QByteArrayView m_input;
     qsizetype m_position = 0;
+    /** Where the control word being handled begins (its backslash). */
+    qsizetype m_wordStart = 0;
     RtfSink &m_sink;
 
     std::vector<GroupState> m_stack;
@@ -448,7 +451,8 @@ RtfListKind kindOfBullet(QStringView levelText)
 }
 
 // A group of the input as 7-bit RTF: binary data (\bin) becomes the same bytes in hex, and
-// other bytes outside ASCII, which are no part of a picture's data, are left out.
+// other bytes outside ASCII and control codes, which are no part of a picture's data, become
+// blanks.
 QByteArray sevenBitGroup(QByteArrayView group)
 {
     static const char Hex[] = "0123456789abcdef";
@@ -486,8 +490,9 @@ QByteArray sevenBitGroup(QByteArrayView group)
                 }
             }
         }
-        if (byte < 0x80 && (byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\t'))
-            result.append(static_cast<char>(byte));
+        // A byte left out still ends the control word before it, as it did.
+        const bool text = byte < 0x80 && (byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\t');
+        result.append(text ? static_cast<char>(byte) : ' ');
         ++at;
     }
     return result;
@@ -636,7 +641,7 @@ void Parser::emitPicture(const GroupState &closed)
     picture.heightTwips = shown(m_pictureGoalHeight, m_pictureHeight, m_pictureScaleY);
     if (picture.kind == RtfPicture::Kind::Other) {
         // Kept as it stands, to be written back unchanged, in the 7-bit form stored RTF has.
-        picture.data = sevenBitGroup(m_input.sliced(closed.start, m_position - closed.start));
+        picture.data = '{' + sevenBitGroup(m_input.sliced(closed.start, m_position - closed.start));
     } else {
         picture.data = std::move(m_pictureData);
     }
@@ -716,6 +721,7 @@ void Parser::controlSequence()
     }
 
     const qsizetype nameStart = m_position;
+    m_wordStart = nameStart - 1;
     while (!atEnd()) {
         const unsigned char c = peek();
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
@@ -947,6 +953,8 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         flushText();
         current.destination = Destination::Picture;
         current.end = GroupEnd::Picture;
+        // The picture's group is kept from its \pict on: what stands before it was text.
+        current.start = m_wordStart;
         m_pictureKind = RtfPicture::Kind::Other;
         m_pictureData.clear();
         m_pictureNibble = -1;
@@ -1414,8 +1422,10 @@ RtfParagraphFormat Parser::paragraphFormat(const RtfParagraphFormat &paragraph) 
 void Parser::commitFont()
 {
     if (m_fontEntryNumber >= 0) {
-        const QString name =
-            (m_fontEntryName + decode(m_fontEntryBytes, m_fontEntryCodePage)).trimmed();
+        QString name = m_fontEntryName + decode(m_fontEntryBytes, m_fontEntryCodePage);
+        // Control codes are no part of a name.
+        name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+        name = name.trimmed();
         FontEntry &entry = m_fonts[m_fontEntryNumber];
         entry.name = name;
         entry.codePage = m_fontEntryCodePage;

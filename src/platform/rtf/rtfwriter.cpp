@@ -15,6 +15,7 @@
 #include <QTextTable>
 
 #include <cmath>
+#include <utility>
 
 namespace RtfWriter {
 namespace {
@@ -145,10 +146,10 @@ QByteArray alignmentWord(Qt::Alignment alignment)
     return "\\ql";
 }
 
-void appendRun(QByteArray &out, Tables &tables, const QTextCharFormat &format, QStringView text)
+// The control words of a run's character format.
+QByteArray runWords(Tables &tables, const QTextCharFormat &format)
 {
-    out += '{';
-    const qsizetype wordsStart = out.size();
+    QByteArray out;
     QString family;
     if (format.hasProperty(QTextFormat::FontFamilies)) {
         const QStringList families = format.fontFamilies().toStringList();
@@ -175,8 +176,15 @@ void appendRun(QByteArray &out, Tables &tables, const QTextCharFormat &format, Q
     if (format.hasProperty(QTextFormat::BackgroundBrush) &&
         format.background().style() != Qt::NoBrush)
         out += "\\highlight" + QByteArray::number(tables.colourIndex(format.background().color()));
+    return out;
+}
+
+void appendRun(QByteArray &out, const QByteArray &words, QStringView text)
+{
+    out += '{';
+    out += words;
     // A blank ends the last control word; without one it would be text.
-    if (out.size() > wordsStart)
+    if (!words.isEmpty())
         out += ' ';
     appendText(out, text);
     out += '}';
@@ -234,6 +242,56 @@ int numberFormatOf(QTextListFormat::Style style)
     default:
         return 23;
     }
+}
+
+QString romanOf(int number)
+{
+    static const std::pair<int, const char *> Numerals[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
+        {50, "l"}, {40, "xl"}, {10, "x"}, {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    QString result;
+    for (const auto &[value, numeral] : Numerals) {
+        while (number >= value && result.size() < 64) {
+            result += QLatin1String(numeral);
+            number -= value;
+        }
+    }
+    return result;
+}
+
+QString alphaOf(int number)
+{
+    QString result;
+    while (number > 0) {
+        --number;
+        result.prepend(QChar(u'a' + number % 26));
+        number /= 26;
+    }
+    return result;
+}
+
+// The number of a list's item as readers without lists show it ("3.", "c.", "iii.").
+QString itemNumberOf(QTextListFormat::Style style, int number)
+{
+    QString text;
+    switch (style) {
+    case QTextListFormat::ListLowerAlpha:
+        text = alphaOf(number);
+        break;
+    case QTextListFormat::ListUpperAlpha:
+        text = alphaOf(number).toUpper();
+        break;
+    case QTextListFormat::ListLowerRoman:
+        text = number < 5000 ? romanOf(number) : QString::number(number);
+        break;
+    case QTextListFormat::ListUpperRoman:
+        text = number < 5000 ? romanOf(number).toUpper() : QString::number(number);
+        break;
+    default:
+        text = QString::number(number);
+        break;
+    }
+    return text + QLatin1Char('.');
 }
 
 QString bulletOf(QTextListFormat::Style style)
@@ -340,6 +398,8 @@ private:
     Lists m_lists;
     QByteArray m_body;
     QString m_link;
+    /** The items of each list met so far, to number them without searching the list. */
+    QHash<const QTextList *, int> m_items;
 };
 
 void Writer::writeFrame(const QTextFrame &frame)
@@ -406,8 +466,9 @@ void Writer::writeBlock(const QTextBlock &block)
     m_body += ' ';
     if (list) {
         // What readers without lists show: the item's number or bullet and a tab.
-        const QString marker = isBullet(list->format().style()) ? bulletOf(list->format().style())
-                                                                : list->itemText(block);
+        const QTextListFormat::Style style = list->format().style();
+        const int number = ++m_items[list];
+        const QString marker = isBullet(style) ? bulletOf(style) : itemNumberOf(style, number);
         m_body += "{\\pntext\\f0 ";
         appendText(m_body, marker);
         m_body += "\\tab}";
@@ -432,19 +493,37 @@ void Writer::setLink(const QString &link)
 
 void Writer::writeRuns(const QTextBlock &block)
 {
+    // Neighbouring fragments that are written alike are one run, however the document split
+    // them: so the same text always gives the same RTF.
+    QByteArray currentWords;
+    QString runText;
+    const auto endRun = [&] {
+        if (!runText.isEmpty())
+            appendRun(m_body, currentWords, runText);
+        runText.clear();
+    };
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
         const QTextCharFormat format = fragment.charFormat();
-        setLink(linkOf(format));
+        const QString link = linkOf(format);
         if (TextPicture::isPicture(format)) {
+            endRun();
+            setLink(link);
             for (qsizetype count = fragment.length(); count > 0; --count)
                 appendPicture(m_body, format.toImageFormat());
             continue;
         }
-        appendRun(m_body, m_tables, format, fragment.text());
+        const QByteArray words = runWords(m_tables, format);
+        if (link != m_link || words != currentWords) {
+            endRun();
+            setLink(link);
+            currentWords = words;
+        }
+        runText += fragment.text();
     }
+    endRun();
     setLink(QString());
 }
 

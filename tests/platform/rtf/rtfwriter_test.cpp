@@ -177,6 +177,8 @@ private slots:
     void unshownPictureIsWrittenBackAsItWas();
     void tablesBecomeTabSeparatedLines();
     void listsAreStandardListMarkup();
+    void listItemNumbersForOlderReaders_data();
+    void listItemNumbersForOlderReaders();
     void linksAreHyperlinkFields();
     void fontNamesAreEscaped();
 };
@@ -345,11 +347,11 @@ void RtfWriterTest::unshownPictureIsWrittenBackAsItWas()
     QVERIFY2(rtf.contains("a}" + group + "{b}"), rtf.constData());
 
     // What stored RTF holds is 7-bit: binary data is kept as hex, and other bytes outside
-    // ASCII, no part of the picture, are left out.
+    // ASCII, no part of the picture, become blanks.
     QTextDocument binary;
     RtfReader::read(QByteArray("{\\rtf1 {\\pict\\wmetafile8\\bin3 \x01\x80}}{\\pict\\emfblip \xff" "0102}}"), binary);
     const QByteArray kept = RtfWriter::write(binary);
-    QVERIFY2(kept.contains("{\\pict\\wmetafile8 01807d}{\\pict\\emfblip 0102}"), kept.constData());
+    QVERIFY2(kept.contains("{\\pict\\wmetafile8 01807d}{\\pict\\emfblip  0102}"), kept.constData());
 }
 
 void RtfWriterTest::tablesBecomeTabSeparatedLines()
@@ -377,6 +379,38 @@ void RtfWriterTest::listsAreStandardListMarkup()
     QVERIFY(rtf.contains("{\\pntext\\f0 1.\\tab}{one}"));
     QVERIFY(rtf.contains("{\\pntext\\f0 2.\\tab}{two}"));
     QVERIFY(rtf.contains("{\\pntext\\f0 \\u8226?\\tab}{dot}"));
+}
+
+void RtfWriterTest::listItemNumbersForOlderReaders_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QByteArray>("last");
+    QTest::newRow("decimal") << int(QTextListFormat::ListDecimal) << 12 << QByteArray("12.");
+    QTest::newRow("lower alpha past z") << int(QTextListFormat::ListLowerAlpha) << 28 << QByteArray("ab.");
+    QTest::newRow("upper alpha") << int(QTextListFormat::ListUpperAlpha) << 3 << QByteArray("C.");
+    QTest::newRow("lower roman") << int(QTextListFormat::ListLowerRoman) << 14 << QByteArray("xiv.");
+    QTest::newRow("upper roman") << int(QTextListFormat::ListUpperRoman) << 1994 << QByteArray("MCMXCIV.");
+}
+
+void RtfWriterTest::listItemNumbersForOlderReaders()
+{
+    QFETCH(int, style);
+    QFETCH(int, items);
+    QFETCH(QByteArray, last);
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextListFormat format;
+    format.setStyle(static_cast<QTextListFormat::Style>(style));
+    cursor.insertText(QStringLiteral("item"));
+    QTextList *list = cursor.createList(format);
+    for (int item = 1; item < items; ++item) {
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("item"));
+        list->add(cursor.block());
+    }
+    const QByteArray rtf = RtfWriter::write(document);
+    QVERIFY(rtf.contains("{\\pntext\\f0 " + last + "\\tab}{item}\\par\r\n}"));
 }
 
 void RtfWriterTest::linksAreHyperlinkFields()
