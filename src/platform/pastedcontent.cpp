@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QMimeData>
@@ -21,6 +22,14 @@ namespace {
 const QString RtfMimeTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                                 QStringLiteral("text/richtext")};
 const QString PictureMimeTypes[] = {QStringLiteral("image/png"), QStringLiteral("image/jpeg")};
+
+// A document that loads nothing the pasted HTML names (style sheets, pictures): what it needs
+// is taken by this code alone, from inline data and files on this computer.
+class PastedDocument : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
 
 QString rtfMimeType(const QMimeData &source)
 {
@@ -58,10 +67,11 @@ QByteArray htmlPicture(const QString &source)
         data = path.left(comma).endsWith(QLatin1String(";base64"), Qt::CaseInsensitive)
                    ? QByteArray::fromBase64(payload)
                    : payload;
-    } else if (url.isLocalFile()) {
+    } else if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) {
+        // Only a file of its own: a device or a pipe named there would never end.
         QFile file(url.toLocalFile());
-        if (file.open(QIODevice::ReadOnly) && file.size() <= TextPicture::MaxBytes)
-            data = file.readAll();
+        if (file.open(QIODevice::ReadOnly))
+            data = file.read(TextPicture::MaxBytes + 1);
     }
     return TextPicture::storable(data);
 }
@@ -144,7 +154,7 @@ void normalise(QTextDocument &document)
 
 std::unique_ptr<QTextDocument> read(const QMimeData &source, const QFont &font, QString *errorText)
 {
-    auto document = std::make_unique<QTextDocument>();
+    std::unique_ptr<QTextDocument> document = std::make_unique<PastedDocument>();
     document->setDefaultFont(font);
     document->setUndoRedoEnabled(false);
     const QString rtf = rtfMimeType(source);

@@ -3,8 +3,6 @@
 #include "platform/rtf/textpicture.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -42,17 +40,9 @@ QImage PictureHandler::image(const QTextFormat &format, QSize size)
     if (const QImage *cached = m_images.object(key))
         return *cached;
     QImage decoded;
-    if (format.hasProperty(TextPicture::EncodedProperty)) {
-        QByteArray encoded = format.property(TextPicture::EncodedProperty).toByteArray();
-        QBuffer buffer(&encoded);
-        QImageReader reader(&buffer);
-        reader.setAutoTransform(true);
-        const QSize natural = reader.size();
-        // A large picture is decoded at the size it is shown, not whole.
-        if (natural.isValid() && natural.width() > size.width() && natural.height() > size.height())
-            reader.setScaledSize(natural.scaled(size, Qt::KeepAspectRatio));
-        decoded = reader.read();
-    }
+    // A large picture is decoded at the size it is shown, not whole.
+    if (format.hasProperty(TextPicture::EncodedProperty))
+        decoded = TextPicture::decode(format.property(TextPicture::EncodedProperty).toByteArray(), size);
     if (decoded.isNull()) {
         decoded = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
         decoded.fill(QColor(0xe8, 0xe8, 0xe8));

@@ -133,6 +133,11 @@ void RichTextContentTest::pastedContentIsWhatIsKept_data()
     QTest::newRow("HTML local picture file that is no picture is left out")
         << QStringLiteral("text/html") << QByteArray("a<img src=\"file:///etc/hostname\">b")
         << QStringList{QStringLiteral("xab")};
+    QTest::newRow("HTML naming a device as a picture and a style sheet")
+        << QStringLiteral("text/html")
+        << QByteArray("<html><head><link rel=\"stylesheet\" href=\"file:///dev/zero\"></head>"
+                      "<body>a<img src=\"file:///dev/zero\">b</body></html>")
+        << QStringList{QStringLiteral("xab")};
     QTest::newRow("HTML background of a paragraph")
         << QStringLiteral("text/html")
         << QByteArray("<p style=\"background-color:#ff0000\">red</p>") << QStringList{QStringLiteral("x")};

@@ -9,6 +9,8 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include <algorithm>
+
 namespace {
 
 // Document lengths are logical pixels: 15 twips each.
@@ -90,10 +92,12 @@ QTextCharFormat RtfDocumentBuilder::charFormat(const RtfCharFormat &format)
     if (format.background.isValid())
         result.setBackground(format.background);
     if (!format.link.isEmpty()) {
-        // Links look like links: underlined, and blue unless their text has a colour.
+        // Links look like links: underlined unless their text says not, and blue unless their
+        // text has a colour.
         result.setAnchor(true);
         result.setAnchorHref(format.link);
-        result.setFontUnderline(true);
+        if (!format.underlineNone)
+            result.setFontUnderline(true);
         if (!format.foreground.isValid())
             result.setForeground(LinkColour);
     }
@@ -151,6 +155,9 @@ void RtfDocumentBuilder::applyParagraph(const RtfParagraphFormat &format)
     if (format.listKind == RtfListKind::None)
         return;
     const int level = std::clamp(format.listLevel, 0, 8);
+    // An item ends the lists nested below its level: the next item there begins a new one.
+    for (int deeper = level + 1; deeper <= 8; ++deeper)
+        m_lists.remove(qMakePair(format.list, deeper));
     QTextList *&list = m_lists[qMakePair(format.list, level)];
     if (!list) {
         QTextListFormat listFormat;

@@ -11,6 +11,8 @@ struct RtfCharFormat
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    /** Underlining is turned off in so many words (\ulnone, \ul0): a link's text shows none. */
+    bool underlineNone = false;
     bool strike = false;
     QString fontFamily;
     /** The font size in half-points; 0 when none was given. */

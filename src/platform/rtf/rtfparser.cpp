@@ -23,7 +23,7 @@ constexpr int MaxWordLength = 32;
 constexpr int DefaultCodePage = 1252;
 // Paragraph lengths beyond 22 inches (in twips) are not a page's; they are clamped to it.
 constexpr int MaxLength = 31680;
-// Pictures are shown at most four pages wide or high.
+// Pictures are shown at most four pages wide or high (the same as TextPicture's largest size).
 constexpr int MaxPictureLength = 4 * MaxLength;
 // Field instructions and list level texts longer than this are not kept whole.
 constexpr int MaxCollectedText = 4096;
@@ -59,6 +59,7 @@ struct GroupState
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool underlineNone = false;
     bool strike = false;
     int font = -1;
     int halfPoints = 0;
@@ -352,6 +353,7 @@ private:
     void emitPicture(const GroupState &closed);
 
     QString decode(const QByteArray &bytes, int codePage);
+    void beginText();
     void decodePendingBytes();
     void flushText();
     void endParagraph();
@@ -393,6 +395,8 @@ private:
 
     QString m_fieldInstruction;
     QString m_fieldLink;
+    /** A table cell ended; a tab separates it from what follows in the row. */
+    bool m_cellEnded = false;
 
     RtfPicture::Kind m_pictureKind = RtfPicture::Kind::Other;
     QByteArray m_pictureData;
@@ -635,10 +639,15 @@ void Parser::emitPicture(const GroupState &closed)
                                                              : natural * 15LL;
         if (scale > 0)
             twips = twips * scale / 100;
-        return static_cast<int>(std::clamp<long long>(twips, 0, MaxPictureLength));
+        return std::clamp<long long>(twips, 0, 1000LL * MaxPictureLength);
     };
-    picture.widthTwips = shown(m_pictureGoalWidth, m_pictureWidth, m_pictureScaleX);
-    picture.heightTwips = shown(m_pictureGoalHeight, m_pictureHeight, m_pictureScaleY);
+    const long long width = shown(m_pictureGoalWidth, m_pictureWidth, m_pictureScaleX);
+    const long long height = shown(m_pictureGoalHeight, m_pictureHeight, m_pictureScaleY);
+    // Larger than is shown: smaller in proportion.
+    const long long largest = std::max(width, height);
+    const long long scale = std::max<long long>(largest, MaxPictureLength);
+    picture.widthTwips = static_cast<int>(width * MaxPictureLength / scale);
+    picture.heightTwips = static_cast<int>(height * MaxPictureLength / scale);
     if (picture.kind == RtfPicture::Kind::Other) {
         // Kept as it stands, to be written back unchanged, in the 7-bit form stored RTF has.
         picture.data = '{' + sevenBitGroup(m_input.sliced(closed.start, m_position - closed.start));
@@ -646,8 +655,11 @@ void Parser::emitPicture(const GroupState &closed)
         picture.data = std::move(m_pictureData);
     }
     m_pictureData.clear();
-    if (!m_stack.empty() && state().destination == Destination::Text)
+    if (!m_stack.empty() && state().destination == Destination::Text) {
+        beginText();
+        flushText();
         m_sink.picture(picture, currentFormat());
+    }
 }
 
 bool Parser::consumeSkippedFallback()
@@ -854,10 +866,12 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::Underline:
         flushText();
         current.underline = on;
+        current.underlineNone = !on;
         break;
     case Word::UnderlineNone:
         flushText();
         current.underline = false;
+        current.underlineNone = true;
         break;
     case Word::Strike:
         flushText();
@@ -878,6 +892,7 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
     case Word::Plain:
         flushText();
         current.bold = current.italic = current.underline = current.strike = false;
+        current.underlineNone = false;
         current.font = -1;
         current.codePage = 0;
         current.halfPoints = 0;
@@ -920,8 +935,12 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         character(0x2028);
         break;
     case Word::Tab:
-    case Word::Cell:
         character(u'\t');
+        break;
+    case Word::Cell:
+        // Cells are separated by tabs; the row's last cell ends with the row, not a tab.
+        beginText();
+        m_cellEnded = current.destination == Destination::Text;
         break;
     case Word::UnicodeSkip:
         current.unicodeSkip = std::clamp(parameter, 0, 16);
@@ -951,6 +970,12 @@ void Parser::controlWord(std::string_view name, bool hasParameter, int parameter
         break;
     case Word::Picture:
         flushText();
+        // In groups nested deeper than are kept, the picture's own group cannot be told apart:
+        // it is skipped, not kept.
+        if (m_overflowDepth > 0) {
+            current.destination = Destination::Skip;
+            break;
+        }
         current.destination = Destination::Picture;
         current.end = GroupEnd::Picture;
         // The picture's group is kept from its \pict on: what stands before it was text.
@@ -1086,7 +1111,8 @@ bool Parser::tableWord(const WordInfo &info, bool hasParameter, int parameter)
 
 bool Parser::pictureWord(const WordInfo &info, int parameter)
 {
-    const int length = std::clamp(parameter, 0, MaxPictureLength);
+    // Sizes are brought within what is shown in proportion, once all are known.
+    const int length = std::clamp(parameter, 0, 100 * MaxPictureLength);
     switch (info.word) {
     case Word::PngBlip:
         m_pictureKind = RtfPicture::Kind::Png;
@@ -1269,6 +1295,7 @@ void Parser::literalByte(unsigned char byte)
     const int length = utf8SequenceLength(
         reinterpret_cast<const unsigned char *>(m_input.data()) + start, m_input.size() - start);
     if (length > 0) {
+        beginText();
         decodePendingBytes();
         m_pendingText.append(QString::fromUtf8(m_input.data() + start, length));
         m_position = start + length;
@@ -1296,6 +1323,7 @@ void Parser::codePageByte(unsigned char byte)
     // Control codes are not text.
     if (byte < 0x20 || byte == 0x7F)
         return;
+    beginText();
     const int codePage = currentCodePage();
     if (!m_pendingBytes.isEmpty() && m_pendingBytesCodePage != codePage)
         decodePendingBytes();
@@ -1307,6 +1335,7 @@ void Parser::character(char16_t value)
 {
     if (m_stack.empty() || !collectsText(state().destination))
         return;
+    beginText();
     decodePendingBytes();
     m_pendingText.append(QChar(value));
 }
@@ -1343,6 +1372,15 @@ QString Parser::decode(const QByteArray &bytes, int codePage)
     return decoder->second.decode(bytes);
 }
 
+void Parser::beginText()
+{
+    if (!m_cellEnded || m_stack.empty() || state().destination != Destination::Text)
+        return;
+    m_cellEnded = false;
+    decodePendingBytes();
+    m_pendingText.append(QLatin1Char('\t'));
+}
+
 void Parser::decodePendingBytes()
 {
     if (m_pendingBytes.isEmpty())
@@ -1358,6 +1396,7 @@ RtfCharFormat Parser::currentFormat() const
     format.bold = current.bold;
     format.italic = current.italic;
     format.underline = current.underline;
+    format.underlineNone = current.underlineNone;
     format.strike = current.strike;
     if (current.font >= 0) {
         const auto found = m_fonts.constFind(current.font);
@@ -1401,6 +1440,7 @@ void Parser::endParagraph()
     flushText();
     if (state().destination != Destination::Text)
         return;
+    m_cellEnded = false;
     m_sink.paragraphEnd(paragraphFormat(state().paragraph));
 }
 

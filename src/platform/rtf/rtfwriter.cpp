@@ -168,6 +168,8 @@ QByteArray runWords(Tables &tables, const QTextCharFormat &format)
         out += "\\i";
     if (format.fontUnderline())
         out += "\\ul";
+    else if (format.isAnchor())
+        out += "\\ulnone"; // a link shows underlined unless it says not
     if (format.fontStrikeOut())
         out += "\\strike";
     if (format.hasProperty(QTextFormat::ForegroundBrush) &&
@@ -457,7 +459,8 @@ void Writer::writeBlock(const QTextBlock &block)
                   QByteArray::number(level) + "\\fi-300\\li" +
                   QByteArray::number(listIndentTwips() * (level + 1));
     } else {
-        length("\\li", format.leftMargin());
+        // An indent (a list item taken out of its list keeps it) is part of the left margin.
+        length("\\li", format.leftMargin() + format.indent() * m_document.indentWidth());
         length("\\fi", format.textIndent());
     }
     length("\\ri", format.rightMargin());

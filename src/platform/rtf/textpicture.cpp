@@ -8,10 +8,21 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace TextPicture {
 namespace {
 
 constexpr QSizeF PlaceholderSize(64, 64);
+
+// The size, made smaller in proportion when it is larger than a picture is shown.
+QSizeF withinShownSize(QSizeF size)
+{
+    const double largest = std::max(size.width(), size.height());
+    if (largest <= MaxShownPixels)
+        return size;
+    return size * (MaxShownPixels / largest);
+}
 
 QString resourceName(QByteArrayView bytes)
 {
@@ -54,7 +65,26 @@ QSize naturalSize(const QByteArray &encoded)
     QByteArray data = encoded;
     QBuffer buffer(&data);
     QImageReader reader(&buffer);
-    return reader.size();
+    QSize size = reader.size();
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+QImage decode(const QByteArray &encoded, QSize size)
+{
+    QByteArray data = encoded;
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize natural = reader.size();
+    // The reader scales before it turns the picture.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    if (size.isValid() && natural.isValid() && natural.width() > size.width() &&
+        natural.height() > size.height())
+        reader.setScaledSize(natural.scaled(size, Qt::KeepAspectRatio));
+    return reader.read();
 }
 
 QTextImageFormat pictureFormat(const QByteArray &encoded, QSizeF size)
@@ -67,6 +97,7 @@ QTextImageFormat pictureFormat(const QByteArray &encoded, QSizeF size)
             return {};
         size = natural;
     }
+    size = withinShownSize(size);
     QTextImageFormat format;
     format.setName(resourceName(encoded));
     format.setWidth(size.width());
@@ -79,6 +110,7 @@ QTextImageFormat placeholderFormat(const QByteArray &rtfGroup, QSizeF size)
 {
     if (size.isEmpty())
         size = PlaceholderSize;
+    size = withinShownSize(size);
     QTextImageFormat format;
     format.setName(resourceName(rtfGroup));
     format.setWidth(size.width());
@@ -112,7 +144,8 @@ void addResource(QTextDocument &document, const QTextFormat &format)
     const QUrl name(image.name());
     QImage decoded;
     if (format.hasProperty(EncodedProperty))
-        decoded = QImage::fromData(format.property(EncodedProperty).toByteArray());
+        decoded = decode(format.property(EncodedProperty).toByteArray(),
+                         QSizeF(image.width(), image.height()).toSize());
     if (decoded.isNull())
         decoded = placeholderImage(QSizeF(image.width(), image.height()));
     document.addResource(QTextDocument::ImageResource, name, decoded);

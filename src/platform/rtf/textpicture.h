@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSizeF>
 #include <QTextFormat>
 
@@ -14,6 +15,9 @@ namespace TextPicture {
 
 /** The largest picture file or pasted picture taken into an entry. */
 constexpr qsizetype MaxBytes = 20 * 1024 * 1024;
+/** The largest width or height a picture is shown at, in pixels (four pages of 22 inches);
+ *  a larger picture is shown smaller, in proportion. */
+constexpr double MaxShownPixels = 8448;
 
 enum Property {
     /** The encoded PNG or JPEG picture. */
@@ -37,8 +41,13 @@ QTextImageFormat pictureFormat(const QByteArray &encoded, QSizeF size = {});
 /** The format of a picture of another kind, kept as its RTF group. */
 QTextImageFormat placeholderFormat(const QByteArray &rtfGroup, QSizeF size);
 
-/** The picture's natural size in pixels, read from its header; invalid when it is none. */
+/** The picture's natural size in pixels as it is shown (turned as a photo's orientation says),
+ *  read from its header; invalid when it is none. */
 QSize naturalSize(const QByteArray &encoded);
+
+/** Decodes the picture upright (as a photo's orientation says); a picture larger than the
+ *  given size is decoded at that size, not whole. Null when it is no picture. */
+QImage decode(const QByteArray &encoded, QSize size = {});
 
 /** Brings any image data (PNG, JPEG, or another format Qt reads) to the stored form: PNG and
  *  JPEG stay as they are, other images become PNG. Empty when the data is no image. */

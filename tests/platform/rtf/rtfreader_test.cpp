@@ -82,7 +82,9 @@ void RtfReaderTest::reads_data()
     QTest::newRow("a lone par is one empty paragraph") << QByteArray(R"({\rtf1\qr\par})")
                                                         << QStringLiteral("[r]");
     QTest::newRow("table cells and rows are flattened")
-        << QByteArray(R"({\rtf1\trowd a\cell b\cell\row c})") << QStringLiteral("a\tb\t¶c");
+        << QByteArray(R"({\rtf1\trowd a\cell b\cell\row c})") << QStringLiteral("a\tb¶c");
+    QTest::newRow("empty last cell of a row")
+        << QByteArray(R"({\rtf1\trowd a\cell\cell\row\trowd\cell b\cell\row})") << QStringLiteral("a\t¶\tb");
 
     // Characters.
     QTest::newRow("escaped braces and backslash") << QByteArray(R"({\rtf1 \{a\}\\})")
@@ -182,6 +184,9 @@ void RtfReaderTest::reads_data()
         << QStringLiteral("{u,fg:#0000ff,a:a\\b\"c}x");
     QTest::newRow("link keeps its own colour") << QByteArray(R"({\rtf1{\colortbl;\red255\green0\blue0;}{\field{\*\fldinst HYPERLINK "h"}{\fldrslt\cf1 x}}})")
                                                << QStringLiteral("{u,fg:#ff0000,a:h}x");
+    QTest::newRow("link that says it has no underline")
+        << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "h"}{\fldrslt\ulnone x}}{\field{\*\fldinst HYPERLINK "h"}{\fldrslt\ul0 y}}})")
+        << QStringLiteral("{fg:#0000ff,a:h}xy");
     QTest::newRow("text after a link is plain") << QByteArray(R"({\rtf1{\field{\*\fldinst HYPERLINK "h"}{\fldrslt x}} y})")
                                                 << QStringLiteral("{u,fg:#0000ff,a:h}x y");
 
@@ -196,6 +201,10 @@ void RtfReaderTest::reads_data()
                       R"({\*\listoverridetable{\listoverride\listid5\ls2}})"
                       R"(\pard\ls2 a\par\pard\ls2\ilvl1 b\par\pard\ls2\ilvl2 c\par})")
         << QStringLiteral("[disc/1 ]a¶[circle/2 ]b¶[square/3 ]c");
+    QTest::newRow("nested numbers begin again under each item")
+        << QByteArray(R"({\rtf1{\*\listtable{\list{\listlevel\levelnfc0}{\listlevel\levelnfc4}\listid1}}{\*\listoverridetable{\listoverride\listid1\ls1}})"
+                      R"(\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1\ilvl1 c\par\pard\ls1 d\par\pard\ls1\ilvl1 e\par})")
+        << QStringLiteral("[decimal/1 1.]a¶[alpha/2 a.]b¶[alpha/2 b.]c¶[decimal/1 2.]d¶[alpha/2 a.]e");
     QTest::newRow("list number the table lacks is a bullet list")
         << QByteArray(R"({\rtf1\pard\ls4{\pntext x\tab}a\par})") << QStringLiteral("[disc/1 ]a");
     QTest::newRow("WordPad bullets and numbers")
@@ -278,6 +287,14 @@ void RtfReaderTest::deepNestingIsBounded()
     input += QByteArray(depth, '}');
     input += "z}";
     QCOMPARE(readAndDescribe(input), QStringLiteral("a{b}deepz"));
+
+    // A picture that deep is not kept: its own group cannot be told from the groups around it.
+    QByteArray picture = "{\\rtf1 a";
+    picture += QByteArray(600, '{');
+    picture += "\\pict\\wmetafile8 0102{\\field{\\*\\fldinst HYPERLINK \"h\"}{\\fldrslt hidden}}";
+    picture += QByteArray(600, '}');
+    picture += "z}";
+    QCOMPARE(readAndDescribe(picture), QStringLiteral("az"));
 }
 
 void RtfReaderTest::readingLeavesDocumentUnmodified()

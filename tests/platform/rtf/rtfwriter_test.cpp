@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
@@ -174,6 +175,10 @@ private slots:
     void storedFormIsStable();
     void picturesKeepTheirBytes_data();
     void picturesKeepTheirBytes();
+    void picturesLargerThanShownKeepTheirProportion();
+    void photosAreShownUpright();
+    void indentOfAParagraphIsItsLeftMargin();
+    void linkWithoutUnderlineStaysSo();
     void unshownPictureIsWrittenBackAsItWas();
     void tablesBecomeTabSeparatedLines();
     void listsAreStandardListMarkup();
@@ -336,6 +341,71 @@ void RtfWriterTest::picturesKeepTheirBytes()
     QCOMPARE(fragment.length(), 2);
 }
 
+void RtfWriterTest::picturesLargerThanShownKeepTheirProportion()
+{
+    const QByteArray bytes = pictureBytes("PNG", QSize(4, 100), 0xff123456);
+    QTextDocument document;
+    // A full-page screenshot: 1200 by 30000 pixels.
+    QTextCursor(&document).insertImage(TextPicture::pictureFormat(bytes, QSizeF(1200, 30000)));
+    const QTextImageFormat shown = document.begin().begin().fragment().charFormat().toImageFormat();
+    QCOMPARE(shown.height(), TextPicture::MaxShownPixels);
+    QCOMPARE(shown.width(), 1200 * TextPicture::MaxShownPixels / 30000);
+    const QByteArray rtf = RtfWriter::write(document);
+    QTextDocument read;
+    RtfReader::read(rtf, read);
+    QCOMPARE(RtfWriter::write(read), rtf);
+    // Sizes another program wrote larger than that come in smaller, in proportion.
+    QTextDocument large;
+    RtfReader::read("{\\rtf1{\\pict\\pngblip\\picwgoal18000\\pichgoal450000 " + bytes.toHex() + "}}", large);
+    const QTextImageFormat fitted = large.begin().begin().fragment().charFormat().toImageFormat();
+    QCOMPARE(qRound(fitted.height()), 8448);
+    // Within the twip the stored size is rounded to.
+    QVERIFY(qAbs(fitted.width() - 18000.0 / 450000 * 8448) < 1.0 / 15);
+}
+
+void RtfWriterTest::photosAreShownUpright()
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+        QSKIP("Qt's JPEG writer does not write an orientation");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    QVERIFY(writer.write(image));
+    // Taken turned, as a phone holds it: shown 20 wide and 40 high.
+    QCOMPARE(TextPicture::naturalSize(bytes), QSize(20, 40));
+    QCOMPARE(TextPicture::decode(bytes).size(), QSize(20, 40));
+    QCOMPARE(TextPicture::decode(bytes, QSize(10, 20)).size(), QSize(10, 20));
+}
+
+void RtfWriterTest::indentOfAParagraphIsItsLeftMargin()
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QTextBlockFormat format;
+    format.setIndent(2);
+    format.setLeftMargin(10);
+    cursor.setBlockFormat(format);
+    cursor.insertText(QStringLiteral("x"));
+    QVERIFY(RtfWriter::write(document).contains(
+        "\\li" + QByteArray::number(qRound((10 + 2 * document.indentWidth()) * 15)) + ' '));
+}
+
+void RtfWriterTest::linkWithoutUnderlineStaysSo()
+{
+    QTextDocument document;
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://e.org/"));
+    QTextCursor(&document).insertText(QStringLiteral("plain link"), link);
+    QTextDocument read;
+    RtfReader::read(RtfWriter::write(document), read);
+    QCOMPARE(describeDocument(read), QStringLiteral("{fg:#0000ff,a:https://e.org/}plain link"));
+}
+
 void RtfWriterTest::unshownPictureIsWrittenBackAsItWas()
 {
     const QByteArray group = "{\\pict\\wmetafile8\\picw2000\\pich1000\\picwgoal1500\\pichgoal750 "
@@ -422,7 +492,7 @@ void RtfWriterTest::linksAreHyperlinkFields()
     QTextCursor(&document).insertText(QStringLiteral("go"), link);
     const QByteArray rtf = RtfWriter::write(document);
     const QByteArray field =
-        "{\\field{\\*\\fldinst{HYPERLINK \"https://e.org/\\\\\"q\\\\\"\"}}{\\fldrslt {go}}}";
+        "{\\field{\\*\\fldinst{HYPERLINK \"https://e.org/\\\\\"q\\\\\"\"}}{\\fldrslt {\\ulnone go}}}";
     QVERIFY2(rtf.contains(field), rtf.constData());
 }
 
