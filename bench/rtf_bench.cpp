@@ -115,15 +115,16 @@ void BM_UnrtfText(benchmark::State &state)
 }
 
 // An entry of the given number of runs that alternate bold and plain, as text pasted from a web
-// page or a word processor has them: about 12 bytes a run.
-QByteArray runsRtf(int runs)
+// page or a word processor has them: about 12 bytes a run, in paragraphs of the given number of
+// runs.
+QByteArray runsRtf(int runs, int paragraphRuns = 1000)
 {
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\r\n";
     rtf.reserve(runs * 14 + 64);
     for (int run = 0; run < runs; ++run) {
         rtf += run % 2 ? "{\\b " : "{";
         rtf += "w" + QByteArray::number(run) + " }";
-        if (run % 1000 == 999)
+        if (run % paragraphRuns == paragraphRuns - 1)
             rtf += "\\par\r\n";
     }
     rtf += '}';
@@ -131,13 +132,13 @@ QByteArray runsRtf(int runs)
 }
 
 // The same runs as HTML.
-QString runsHtml(int runs)
+QString runsHtml(int runs, int paragraphRuns = 1000)
 {
     QString html = QStringLiteral("<p>");
     for (int run = 0; run < runs; ++run) {
         const QString word = QStringLiteral("w%1 ").arg(run);
         html += run % 2 ? QStringLiteral("<b>") + word + QStringLiteral("</b>") : word;
-        if (run % 1000 == 999)
+        if (run % paragraphRuns == paragraphRuns - 1)
             html += QStringLiteral("</p><p>");
     }
     return html + QStringLiteral("</p>");
@@ -189,7 +190,9 @@ void BM_ShowRunsQtHtml(benchmark::State &state)
 }
 
 // A numbered list of the given number of items, as a long pasted list has them, written and
-// read back: neither may search the list for each item.
+// read back. The writer numbers items as it goes; Qt's lists themselves mark every item of a
+// list anew when one is added, which makes reading long lists grow with the square of their
+// length.
 void BM_ListItemsRoundTrip(benchmark::State &state)
 {
     QTextDocument document;
@@ -212,8 +215,39 @@ void BM_ListItemsRoundTrip(benchmark::State &state)
     state.counters["items"] = static_cast<double>(state.range(0));
 }
 
+// The worst case for layout: all runs in one paragraph, which is laid out whole to be shown.
+void BM_ShowRunsOneParagraph(benchmark::State &state)
+{
+    const int runs = static_cast<int>(state.range(0));
+    const QByteArray rtf = runsRtf(runs, runs);
+    RichTextBox box;
+    box.resize(600, 400);
+    box.show();
+    for (auto _ : state) {
+        box.setTextRTF(rtf);
+        box.viewport()->repaint();
+    }
+    state.counters["runs"] = static_cast<double>(runs);
+}
+
+void BM_ShowRunsOneParagraphQtHtml(benchmark::State &state)
+{
+    const int runs = static_cast<int>(state.range(0));
+    const QString html = runsHtml(runs, runs);
+    RichTextBox box;
+    box.resize(600, 400);
+    box.show();
+    for (auto _ : state) {
+        box.setHtml(html);
+        box.viewport()->repaint();
+    }
+    state.counters["runs"] = static_cast<double>(runs);
+}
+
 } // namespace
 
+BENCHMARK(BM_ShowRunsOneParagraph)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowRunsOneParagraphQtHtml)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListItemsRoundTrip)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowRuns)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowRunsLaidOut)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();

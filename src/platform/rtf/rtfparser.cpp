@@ -25,8 +25,11 @@ constexpr int DefaultCodePage = 1252;
 constexpr int MaxLength = 31680;
 // Pictures are shown at most four pages wide or high (the same as TextPicture's largest size).
 constexpr int MaxPictureLength = 4 * MaxLength;
-// Field instructions and list level texts longer than this are not kept whole.
+// Field instructions, list level texts and font names longer than this are not kept whole.
 constexpr int MaxCollectedText = 4096;
+// The longest font name kept; what is read to find it is longer, so that a name written back
+// reads the same.
+constexpr int MaxFontName = 255;
 
 enum class Destination {
     Text,
@@ -1065,7 +1068,7 @@ bool Parser::tableWord(const WordInfo &info, bool hasParameter, int parameter)
             break;
         case Word::Unicode:
             if (hasParameter && parameter >= -32768 && parameter <= 65535 && parameter != 0 &&
-                m_fontEntryName.size() < 256) {
+                m_fontEntryName.size() < MaxCollectedText) {
                 m_fontEntryName += decode(m_fontEntryBytes, m_fontEntryCodePage);
                 m_fontEntryBytes.clear();
                 m_fontEntryName += QChar(static_cast<char16_t>(parameter < 0 ? parameter + 65536
@@ -1267,7 +1270,7 @@ void Parser::literalByte(unsigned char byte)
     case Destination::FontTable:
         if (byte == ';')
             commitFont();
-        else if (m_fontEntryBytes.size() < 256)
+        else if (m_fontEntryBytes.size() < MaxCollectedText)
             m_fontEntryBytes.append(static_cast<char>(byte));
         return;
     case Destination::ColorTable:
@@ -1310,7 +1313,7 @@ void Parser::codePageByte(unsigned char byte)
         return;
     GroupState &current = state();
     if (current.destination == Destination::FontTable) {
-        if (m_fontEntryBytes.size() < 256)
+        if (m_fontEntryBytes.size() < MaxCollectedText)
             m_fontEntryBytes.append(static_cast<char>(byte));
         return;
     }
@@ -1465,7 +1468,7 @@ void Parser::commitFont()
         QString name = m_fontEntryName + decode(m_fontEntryBytes, m_fontEntryCodePage);
         // Control codes are no part of a name.
         name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-        name = name.trimmed();
+        name = name.trimmed().left(MaxFontName);
         FontEntry &entry = m_fonts[m_fontEntryNumber];
         entry.name = name;
         entry.codePage = m_fontEntryCodePage;
