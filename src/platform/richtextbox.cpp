@@ -92,9 +92,11 @@ bool RichTextBox::SaveFile(const QString &path, int type, QString *errorText) co
     } else {
         data = textRTF();
     }
-    // The file is replaced whole or not at all.
+    // The file is replaced whole or not at all, and is private: it holds a diary's entry.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(data) != data.size() || !file.commit()) {
         if (errorText)
             *errorText = file.errorString();
         return false;

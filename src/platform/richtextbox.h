@@ -41,7 +41,8 @@ public:
 
     /** Writes the content to a file, replacing it whole or leaving it untouched on failure:
      *  type Text writes the text without formatting (UTF-8, newline line ends), type Rtf the
-     *  RTF document. On failure, errorText gets the reason. */
+     *  RTF document. The file is readable by its owner only. On failure, errorText gets the
+     *  reason. */
     bool SaveFile(const QString &path, int type, QString *errorText = nullptr) const;
 
     /** The position, in twips from the left edge, where lines wrap; 0 wraps at the box's

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPdfWriter>
@@ -18,6 +19,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 class RichTextBoxTest : public QObject
@@ -167,11 +169,22 @@ void RichTextBoxTest::saveFileReplacesExistingFile()
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("a much longer old content that must disappear");
     old.close();
+    QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                               QFileDevice::ReadOther));
     RichTextBox box;
     box.setPlainText(QStringLiteral("new"));
     QVERIFY(box.SaveFile(path, RichTextBox::Text));
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("new"));
+    // An entry saved as a file is private, whatever the file it replaced or the umask allowed.
+    const auto mode = [](const QString &file) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_mode & 0777 : 0u;
+    };
+    QCOMPARE(mode(path), 0600u);
+    const QString fresh = dir.filePath(QStringLiteral("fresh.txt"));
+    QVERIFY(box.SaveFile(fresh, RichTextBox::Text));
+    QCOMPARE(mode(fresh), 0600u);
 }
 
 void RichTextBoxTest::saveFileFailureLeavesOldFile()
