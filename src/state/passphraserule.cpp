@@ -22,10 +22,19 @@ QString make(const QString &passPhrase)
     const QByteArray secret = passPhrase.toUtf8();
     char digest[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(digest, secret.constData(), static_cast<unsigned long long>(secret.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_OPSLIMIT_MODERATE,
+                          crypto_pwhash_MEMLIMIT_MODERATE) != 0)
         return QString();
     return QString::fromLatin1(digest);
+}
+
+bool needsUpgrade(const QString &stored)
+{
+    if (!isDigest(stored) || !sodiumReady())
+        return false;
+    const QByteArray digest = stored.toLatin1();
+    return crypto_pwhash_str_needs_rehash(digest.constData(), crypto_pwhash_OPSLIMIT_MODERATE,
+                                          crypto_pwhash_MEMLIMIT_MODERATE) != 0;
 }
 
 bool isDigest(const QString &stored)

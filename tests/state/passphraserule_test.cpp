@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <sodium.h>
+
 class PassPhraseRuleTest : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,7 @@ private slots:
     void digestTest();
     void clearLegacyValue_data();
     void clearLegacyValue();
+    void digestsOfTheCheaperLimitsAreUpgraded();
 };
 
 void PassPhraseRuleTest::digestIsSaltedAndMarked()
@@ -70,6 +73,25 @@ void PassPhraseRuleTest::clearLegacyValue()
     QFETCH(bool, passes);
     QVERIFY(!PassPhraseRule::isDigest(stored));
     QCOMPARE(PassPhraseRule::test(typed, stored), passes);
+}
+
+void PassPhraseRuleTest::digestsOfTheCheaperLimitsAreUpgraded()
+{
+    // A digest of an earlier release, at the interactive limits, still lets its pass phrase in
+    // and asks to be made anew; one made now is at the moderate limits the diary's key wrap uses.
+    QVERIFY(sodium_init() >= 0);
+    char interactive[crypto_pwhash_STRBYTES];
+    QVERIFY(crypto_pwhash_str(interactive, "pw", 2, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0);
+    const QString old = QString::fromLatin1(interactive);
+    QVERIFY(PassPhraseRule::test(QStringLiteral("pw"), old));
+    QVERIFY(PassPhraseRule::needsUpgrade(old));
+    const QString made = PassPhraseRule::make(QStringLiteral("pw"));
+    QVERIFY2(made.contains(QStringLiteral("$m=262144,t=3,")), qPrintable(made));
+    QVERIFY(!PassPhraseRule::needsUpgrade(made));
+    QVERIFY(PassPhraseRule::test(QStringLiteral("pw"), made));
+    QVERIFY(!PassPhraseRule::needsUpgrade(QStringLiteral("left in the clear")));
+    QVERIFY(!PassPhraseRule::needsUpgrade(QString()));
 }
 
 QTEST_GUILESS_MAIN(PassPhraseRuleTest)

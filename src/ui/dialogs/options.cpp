@@ -61,6 +61,7 @@ Options::Options(ProgramState &state, Services &services, DiaryStore *diary, QWi
     : QWidget(parent, Qt::Window), m_state(state), m_services(services), m_diary(diary),
       m_banner(Backgrounds::optionsBanner())
 {
+    m_makeDigest = PassPhraseRule::make;
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quillo 96 Options"));
     resize(Twips::rect(0, 0, 6930, 3840).size());
@@ -162,15 +163,24 @@ void Options::Command1_Click()
     txtLastCompress->setText(lastCompressText(0));
 }
 
-bool Options::saveProtection()
+void Options::setDigestMaker(DigestMaker maker)
+{
+    m_makeDigest = std::move(maker);
+}
+
+QString Options::digestFailedText()
+{
+    return QStringLiteral("The password could not be stored safely: there was not enough memory. Nothing "
+                          "was saved; close other programs and try again.");
+}
+
+bool Options::saveProtection(const std::optional<QString> &digest)
 {
     SettingsStore &settings = m_services.settings;
     if (valueOf(*chkPasswordProtection) == 1) {
         m_state.PasswordProtected = VbTrue;
-        if (!Password->text().isEmpty())
-            m_state.PassPhrase = PassPhraseRule::make(Password->text());
-        else if (!PassPhraseRule::isDigest(m_state.PassPhrase))
-            m_state.PassPhrase = PassPhraseRule::make(m_state.PassPhrase);
+        if (digest)
+            m_state.PassPhrase = *digest;
         m_state.UserName = UserName->text();
         bool saved = settings.save(application(), sectionGeneral(), keySecurity(), protectionOn());
         saved &= settings.save(application(), sectionSecurity(), keyPassPhrase(), m_state.PassPhrase);
@@ -204,11 +214,24 @@ EncryptionChange::Request Options::encryptionRequest() const
 
 void Options::Command2_Click()
 {
-    // The diary changes first: when that fails nothing is saved and the window stays open.
+    // The digest of a new pass phrase is made before anything changes: when it cannot be made,
+    // nothing is saved and the window stays open. An empty digest is never stored.
+    std::optional<QString> digest;
+    if (valueOf(*chkPasswordProtection) == 1) {
+        if (!Password->text().isEmpty())
+            digest = m_makeDigest(Password->text());
+        else if (!PassPhraseRule::isDigest(m_state.PassPhrase))
+            digest = m_makeDigest(m_state.PassPhrase);
+        if (digest && digest->isEmpty()) {
+            m_services.prompts.messageBox(this, digestFailedText(), MessageStyle::Exclamation);
+            return;
+        }
+    }
+    // The diary changes next: when that fails nothing is saved and the window stays open.
     if (!EncryptionChange::apply(m_diary, encryptionRequest(), m_services.prompts, this))
         return;
     SettingsStore &settings = m_services.settings;
-    bool saved = saveProtection();
+    bool saved = saveProtection(digest);
     m_state.EncryptEntries = toVbBoolean(valueOf(*chkUseEncrypt) == 1);
     saved &= settings.save(application(), sectionGeneral(), keyEncrypt(), booleanText(m_state.EncryptEntries));
     // A grey box leaves the flag as it was.

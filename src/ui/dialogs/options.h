@@ -5,6 +5,9 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class DiaryStore;
 class QCheckBox;
 class QGroupBox;
@@ -50,6 +53,12 @@ public:
     static QString lastCompressText(quint8 days);
     /** The notice given when "Encrypt Entries" is saved with protection off. */
     static QString encryptionNeedsProtectionText();
+    /** The message when the pass phrase's digest could not be made. */
+    static QString digestFailedText();
+
+    /** Makes the digest stored for a pass phrase; empty when it could not. */
+    using DigestMaker = std::function<QString(const QString &passPhrase)>;
+    void setDigestMaker(DigestMaker maker);
 
 signals:
     /** F1 was pressed in the window. */
@@ -59,7 +68,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool saveProtection();
+    bool saveProtection(const std::optional<QString> &digest);
+    DigestMaker m_makeDigest;
     /** What the boxes ask of the diary's encryption. */
     EncryptionChange::Request encryptionRequest() const;
 

@@ -11,7 +11,10 @@
 #include "platform/transparentlabel.h"
 #include "platform/twips.h"
 #include "platform/vbcolor.h"
+#include "state/passphraserule.h"
 #include "state/programstate.h"
+#include "state/settingscatalogue.h"
+#include "platform/settingsstore.h"
 #include "platform/appinfo.h"
 #include "platform/clock.h"
 #include "platform/commondialog.h"
@@ -281,6 +284,7 @@ void Main::openDiary()
 
 void Main::unlockDiary(const QString &passPhrase)
 {
+    upgradePassPhraseDigest(passPhrase);
     openDiary();
     if (!m_store.isOpen())
         return;
@@ -422,6 +426,20 @@ QString Main::todayShortDate() const
 {
     // The same locale the diary's order reads dates in.
     return QLocale().toString(m_services.clock.today(), QLocale::ShortFormat);
+}
+
+void Main::upgradePassPhraseDigest(const QString &passPhrase)
+{
+    // A digest of an earlier release, made at cheaper limits, is made anew now that the pass
+    // phrase that passed is at hand. When that fails the old digest stays; it still works.
+    if (!PassPhraseRule::needsUpgrade(m_state.PassPhrase))
+        return;
+    const QString digest = PassPhraseRule::make(passPhrase);
+    if (digest.isEmpty() || !PassPhraseRule::test(passPhrase, digest))
+        return;
+    if (m_services.settings.save(SettingsCatalogue::application(), SettingsCatalogue::sectionSecurity(),
+                                 SettingsCatalogue::keyPassPhrase(), digest))
+        m_state.PassPhrase = digest;
 }
 
 void Main::reportFailure(const QString &error)

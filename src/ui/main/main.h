@@ -82,6 +82,9 @@ public:
     void unlockDiary(const QString &passPhrase);
     /** Without a login: asks for the password of a diary whose entries are encrypted. */
     void askForDiaryPassword();
+    /** Makes a stored pass-phrase digest of an earlier release anew at today's limits, with the
+     *  pass phrase that just logged in. */
+    void upgradePassPhraseDigest(const QString &passPhrase);
 
     /** Waits for the daily copy of the diary, if one is being taken. */
     void waitForBackup();

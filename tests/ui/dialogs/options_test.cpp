@@ -67,6 +67,8 @@ private slots:
     void greyBoxesFollowTheirRules();
     void closeBoxWritesNothing();
     void failedWriteKeepsTheWindowOpen();
+    void failedDigestSavesNothing_data();
+    void failedDigestSavesNothing();
     void newPassPhraseOpensTheNextStart();
     void compressNow();
     void compressWithoutDiaryIsReported();
@@ -292,6 +294,44 @@ void OptionsTest::failedWriteKeepsTheWindowOpen()
     QCOMPARE(f.doubles.prompts.messages.size(), 1);
     QCOMPARE(f.doubles.prompts.messages[0].style, 48);
     QVERIFY(f.window && f.window->isVisible());
+}
+
+void OptionsTest::failedDigestSavesNothing_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("a new password") << PassPhraseRule::make(QStringLiteral("old")) << QStringLiteral("new");
+    QTest::newRow("a password an earlier release left in the clear") << QStringLiteral("clear") << QString();
+}
+
+void OptionsTest::failedDigestSavesNothing()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    OptionsFixture f;
+    f.doubles.settings.set(QStringLiteral("General"), QStringLiteral("Security"), QStringLiteral("-1"));
+    f.state.PasswordProtected = VbTrue;
+    f.state.UserName = QStringLiteral("Ann");
+    f.state.PassPhrase = stored;
+    Options &o = f.open();
+    // Out of memory for Argon2id: the digest cannot be made.
+    o.setDigestMaker([](const QString &) { return QString(); });
+    o.chkPasswordProtection->setChecked(true);
+    o.Password->setText(typed);
+    o.chkSound->setChecked(false);
+    o.Command2_Click();
+    QCOMPARE(f.doubles.prompts.messages.size(), 1);
+    QCOMPARE(f.doubles.prompts.messages[0].prompt, Options::digestFailedText());
+    QCOMPARE(f.doubles.prompts.messages[0].style, 48);
+    QVERIFY(f.doubles.settings.saves().isEmpty());
+    QCOMPARE(f.state.PassPhrase, stored);
+    QCOMPARE(f.state.Sound, VbTrue);
+    QVERIFY(f.window && f.window->isVisible());
+    // With memory again the same save goes through.
+    o.setDigestMaker(PassPhraseRule::make);
+    o.Command2_Click();
+    QVERIFY(!f.doubles.settings.saves().isEmpty());
+    QVERIFY(PassPhraseRule::test(typed.isEmpty() ? stored : typed, f.state.PassPhrase));
 }
 
 void OptionsTest::newPassPhraseOpensTheNextStart()

@@ -5,6 +5,7 @@
 #include "platform/transparentlabel.h"
 #include "state/programstate.h"
 #include "support/testservices.h"
+#include "state/passphraserule.h"
 #include "store/diarybackup.h"
 #include "support/documentdescription.h"
 #include "ui/main/entrybinding.h"
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <sodium.h>
 
 namespace {
 
@@ -124,6 +127,7 @@ private slots:
     void oddEntriesShowAndSurviveSave();
     void richEntryReopensAsItWasShown();
     void refusedPictureIsToldInAMessage();
+    void loginUpgradesAnOldDigest();
 };
 
 void EntryCommandsTest::newTypeSave()
@@ -537,6 +541,27 @@ void EntryCommandsTest::refusedPictureIsToldInAMessage()
              QStringLiteral("\"notes.png\" is not a picture that can be inserted. Choose a PNG or JPEG picture."));
     QCOMPARE(d.doubles.prompts.messages.first().style, int(MessageStyle::Exclamation));
     QCOMPARE(d.window->Entry->toPlainText(), QString());
+}
+
+void EntryCommandsTest::loginUpgradesAnOldDigest()
+{
+    QVERIFY(sodium_init() >= 0);
+    char interactive[crypto_pwhash_STRBYTES];
+    QVERIFY(crypto_pwhash_str(interactive, "pw", 2, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0);
+    Diary d;
+    d.state.PasswordProtected = VbTrue;
+    d.state.PassPhrase = QString::fromLatin1(interactive);
+    d.open();
+    d.window->unlockDiary(QStringLiteral("pw"));
+    const QString stored = d.doubles.settings.value(QStringLiteral("Security"), QStringLiteral("PassPhrase"));
+    QVERIFY(!PassPhraseRule::needsUpgrade(stored));
+    QVERIFY(PassPhraseRule::test(QStringLiteral("pw"), stored));
+    QCOMPARE(d.state.PassPhrase, stored);
+    // Once upgraded, a later login writes nothing more.
+    const qsizetype saves = d.doubles.settings.saves().size();
+    d.window->unlockDiary(QStringLiteral("pw"));
+    QCOMPARE(d.doubles.settings.saves().size(), saves);
 }
 
 QTEST_MAIN(EntryCommandsTest)
