@@ -3,13 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DiaryBackup {
@@ -93,10 +97,19 @@ bool isDue(const QString &diaryPath, const QDateTime &now)
     return !newest.isValid() || newest.secsTo(now) >= 24 * 60 * 60 || newest > now;
 }
 
-Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *written)
+namespace {
+
+// Copies and their replacement take turns: a daily copy still being written when the entries
+// become encrypted is replaced with the others, never left behind.
+QMutex &copiesLock()
 {
-    if (!isDue(diaryPath, now))
-        return Result::success();
+    static QMutex lock;
+    return lock;
+}
+
+// Writes a copy of the diary now; the caller holds the copies' lock.
+Result makeCopy(const QString &diaryPath, const QDateTime &now, QString *written)
+{
     const QString folder = folderOf(diaryPath);
     const auto fail = [&folder](const QString &reason) {
         return Result::failure(QStringLiteral("The daily copy of the diary could not be written to \"%1\": %2")
@@ -137,9 +150,71 @@ Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *writte
     }
     if (written)
         *written = target;
+    return Result::success();
+}
+
+// Overwrites a file's bytes with zeros on the disk before it is removed, so that what it held
+// is not left in the free blocks of the file system by its removal alone.
+bool overwriteAndRemove(const QString &path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0) {
+            const QByteArray zeros(64 * 1024, '\0');
+            for (off_t done = 0; done < status.st_size;) {
+                const auto chunk = static_cast<size_t>(std::min<off_t>(zeros.size(), status.st_size - done));
+                const ssize_t wrote = ::pwrite(descriptor, zeros.constData(), chunk, done);
+                if (wrote <= 0)
+                    break;
+                done += wrote;
+            }
+            ::fsync(descriptor);
+        }
+        ::close(descriptor);
+    }
+    return QFile::remove(path);
+}
+
+} // namespace
+
+Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *written)
+{
+    const QMutexLocker locked(&copiesLock());
+    if (!isDue(diaryPath, now))
+        return Result::success();
+    const Result made = makeCopy(diaryPath, now, written);
+    if (!made)
+        return made;
     const QStringList copies = copiesOf(diaryPath);
     for (qsizetype index = KeptCopies; index < copies.size(); ++index)
         QFile::remove(copies[index]);
+    return Result::success();
+}
+
+Result replaceAll(const QString &diaryPath, const QDateTime &now, int *replaced)
+{
+    const QMutexLocker locked(&copiesLock());
+    if (replaced)
+        *replaced = 0;
+    const QStringList older = copiesOf(diaryPath);
+    if (older.isEmpty())
+        return Result::success();
+    // A copy of this very second would take the name of one being replaced: one second later.
+    QDateTime time = now;
+    for (const QString &copy : older)
+        if (timeOf(copy, copyPattern(diaryPath)) >= time)
+            time = timeOf(copy, copyPattern(diaryPath)).addSecs(1);
+    QString fresh;
+    const Result made = makeCopy(diaryPath, time, &fresh);
+    if (!made)
+        return made;
+    for (const QString &copy : older) {
+        if (!overwriteAndRemove(copy))
+            return Result::failure(QStringLiteral("The older copy \"%1\" could not be removed.").arg(copy));
+        if (replaced)
+            ++*replaced;
+    }
     return Result::success();
 }
 

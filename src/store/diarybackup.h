@@ -28,4 +28,10 @@ bool isDue(const QString &diaryPath, const QDateTime &now);
  *  empty when none was due. */
 Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *written = nullptr);
 
+/** Replaces every copy of the diary by one copy of it as it is now: when its entries become
+ *  encrypted, the older copies hold them in the clear. The new copy is written first; then each
+ *  older copy (only files of this naming) is overwritten with zeros and removed. replaced
+ *  counts the older copies removed. Nothing is done when there are no copies. */
+Result replaceAll(const QString &diaryPath, const QDateTime &now, int *replaced = nullptr);
+
 } // namespace DiaryBackup

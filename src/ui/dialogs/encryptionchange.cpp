@@ -2,8 +2,10 @@
 
 #include "platform/prompts.h"
 #include "state/passphraserule.h"
+#include "store/diarybackup.h"
 #include "store/diarystore.h"
 
+#include <QDateTime>
 #include <QProgressDialog>
 
 #include <functional>
@@ -60,10 +62,32 @@ bool convert(const QString &label, const QString &failure,
 
 bool encrypt(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent)
 {
-    return convert(QStringLiteral("Encrypting your entries..."),
-                   QStringLiteral("Your entries could not be encrypted; the diary is as it was. "),
-                   [&](const DiaryStore::Progress &progress) { return diary.encryptEntries(passPhrase, progress); },
-                   prompts, parent);
+    if (!convert(QStringLiteral("Encrypting your entries..."),
+                 QStringLiteral("Your entries could not be encrypted; the diary is as it was. "),
+                 [&](const DiaryStore::Progress &progress) { return diary.encryptEntries(passPhrase, progress); },
+                 prompts, parent))
+        return false;
+    // The copies taken before hold the entries in the clear: they give way to a copy of the
+    // encrypted diary.
+    int replaced = 0;
+    const Result copies = DiaryBackup::replaceAll(diary.path(), QDateTime::currentDateTime(), &replaced);
+    if (!copies)
+        prompts.messageBox(parent, copiesNotReplacedText() + copies.error, MessageStyle::Exclamation);
+    else if (replaced > 0)
+        prompts.messageBox(parent, copiesReplacedText(), MessageStyle::Information);
+    return true;
+}
+
+QString copiesReplacedText()
+{
+    return QStringLiteral("Your entries are encrypted. The older copies of your diary in the \"backups\" folder "
+                          "held them unencrypted, so they were replaced by a copy of the encrypted diary.");
+}
+
+QString copiesNotReplacedText()
+{
+    return QStringLiteral("Your entries are encrypted, but the older copies of your diary in the \"backups\" "
+                          "folder, which hold them unencrypted, could not all be replaced. ");
 }
 
 bool decrypt(DiaryStore &diary, Prompts &prompts, QWidget *parent)

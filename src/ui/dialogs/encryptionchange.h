@@ -13,8 +13,14 @@ class QWidget;
  *  the password where it is needed, and a message for every failure. */
 namespace EncryptionChange {
 
-/** Encrypts every entry under the pass phrase. Whether the entries are encrypted now. */
+/** Encrypts every entry under the pass phrase. Whether the entries are encrypted now. The
+ *  diary's older copies, which hold the entries in the clear, are then replaced by one copy of
+ *  the encrypted diary, and the person is told so. */
 bool encrypt(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent);
+
+/** What the person is told when older copies were replaced, and when they could not be. */
+QString copiesReplacedText();
+QString copiesNotReplacedText();
 
 /** Decrypts every entry of the unlocked diary. Whether the entries are plain now. */
 bool decrypt(DiaryStore &diary, Prompts &prompts, QWidget *parent);

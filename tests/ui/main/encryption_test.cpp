@@ -4,14 +4,18 @@
 #include "state/passphraserule.h"
 #include "state/programstate.h"
 #include "store/diarystore.h"
+#include "store/diarybackup.h"
 #include "support/rawdiary.h"
 #include "support/testservices.h"
+#include "ui/dialogs/encryptionchange.h"
 #include "ui/dialogs/login.h"
 #include "ui/dialogs/options.h"
 #include "ui/main/entrybinding.h"
 #include "ui/main/main.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +146,31 @@ struct Fixture
                              encrypt ? QStringLiteral("True") : QStringLiteral("False"));
     }
 
+    // The prompts of the messages shown so far.
+    QStringList messages() const
+    {
+        QStringList prompts;
+        for (const auto &message : doubles.prompts.messages)
+            prompts << message.prompt;
+        return prompts;
+    }
+
+    // The words of the entries written in these tests that stand in the clear in our copies.
+    QStringList wordsInCopies() const
+    {
+        QStringList found;
+        for (const QString &copy : DiaryBackup::copiesOf(path())) {
+            QFile file(copy);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            for (const char *word : {"Marigold", "lighthouse"})
+                if (bytes.contains(word) && !found.contains(QLatin1String(word)))
+                    found << QLatin1String(word);
+        }
+        return found;
+    }
+
     QTemporaryDir directory;
     TestServices doubles;
 };
@@ -162,6 +191,8 @@ private slots:
     void newDiaryIsEncryptedAtLoginWhenAsked();
     void damagedEntryShowsNoticeAndIsKeptUntilWrittenOver();
     void failedDecryptionKeepsTheOptionsUnsaved();
+    void copiesAreReplacedWhenEntriesBecomeEncrypted_data();
+    void copiesAreReplacedWhenEntriesBecomeEncrypted();
 };
 
 void EncryptionTest::onNewPassPhraseAndOffAcrossRestarts()
@@ -205,7 +236,8 @@ void EncryptionTest::onNewPassPhraseAndOffAcrossRestarts()
         run.logIn(QStringLiteral("Red Sky"));
         QCOMPARE(run.shownEntries(), texts);
         QVERIFY(f.doubles.prompts.passwordPrompts.isEmpty());
-        QVERIFY(f.doubles.prompts.messages.isEmpty());
+        // Only the first encryption replaced the copy taken at the first start.
+        QCOMPARE(f.messages(), QStringList{EncryptionChange::copiesReplacedText()});
     }
 }
 
@@ -322,7 +354,68 @@ void EncryptionTest::newDiaryIsEncryptedAtLoginWhenAsked()
     Run run(f.doubles);
     run.logIn(QStringLiteral("Blue Sky"));
     QCOMPARE(run.shownEntries(), QStringList{QStringLiteral("words")});
-    QVERIFY(f.doubles.prompts.messages.isEmpty());
+    QCOMPARE(f.messages(), QStringList{EncryptionChange::copiesReplacedText()});
+}
+
+void EncryptionTest::copiesAreReplacedWhenEntriesBecomeEncrypted_data()
+{
+    QTest::addColumn<bool>("atLogin");
+    QTest::newRow("saving the options") << false;
+    QTest::newRow("the login that encrypts a plain diary") << true;
+}
+
+void EncryptionTest::copiesAreReplacedWhenEntriesBecomeEncrypted()
+{
+    QFETCH(bool, atLogin);
+    Fixture f;
+    const QDateTime now = QDateTime::currentDateTime();
+    {
+        Run run(f.doubles);
+        run.addEntry(QStringLiteral("01-01-2026"), QStringLiteral("Marigold by the lighthouse"));
+        run.main->waitForBackup();
+    }
+    // Copies of earlier days that hold the entry in the clear, and a file of another kind.
+    for (int days = 3; days >= 1; --days)
+        QVERIFY(DiaryBackup::makeIfDue(f.path(), now.addDays(-days)));
+    const QString foreign = DiaryBackup::folderOf(f.path()) + QStringLiteral("/notes.txt");
+    QFile notes(foreign);
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("Marigold");
+    notes.close();
+    QCOMPARE(DiaryBackup::copiesOf(f.path()).size(), 4);
+    QVERIFY(f.wordsInCopies().contains(QStringLiteral("Marigold")));
+    {
+        if (atLogin)
+            f.protectWith(QStringLiteral("Blue Sky"), true);
+        Run run(f.doubles);
+        if (atLogin)
+            run.logIn(QStringLiteral("Blue Sky"));
+        else
+            run.saveOptions(true, true, QStringLiteral("Blue Sky"));
+        QVERIFY(run.main->diary().isEncrypted());
+    }
+    QVERIFY(f.allSealed());
+    // One copy is left, of the encrypted diary; no word of an entry is in any of our files.
+    const QStringList copies = DiaryBackup::copiesOf(f.path());
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(f.wordsInCopies(), QStringList());
+    QVERIFY(QFile::exists(foreign));
+    QCOMPARE(f.messages(), QStringList{EncryptionChange::copiesReplacedText()});
+    // The copy is a whole diary that opens with the password.
+    DiaryStore copy;
+    QVERIFY(copy.open(copies.first()));
+    QVERIFY(copy.isLocked());
+    QVERIFY(copy.unlock(QStringLiteral("Blue Sky")));
+
+    // Decrypting removes no copy.
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    {
+        Run run(f.doubles);
+        run.logIn(QStringLiteral("Blue Sky"));
+        run.saveOptions(true, false);
+        QVERIFY(!run.main->diary().isEncrypted());
+    }
+    QVERIFY(DiaryBackup::copiesOf(f.path()).contains(copies.first()));
 }
 
 void EncryptionTest::damagedEntryShowsNoticeAndIsKeptUntilWrittenOver()
