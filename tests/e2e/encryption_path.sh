@@ -34,7 +34,10 @@ xdotool key Tab && xdotool type --delay 20 "Blue Sky"
 xdotool key Tab space                         # "Encrypt Entries"
 shot options-encrypt
 xdotool key Tab Tab Tab space                 # "Save"
-sleep 2                                       # the key is derived from the pass phrase
+sleep 3                                       # the key is derived from the pass phrase
+shot copies-replaced                          # the older copy of the diary gave way
+xdotool key Return                            # OK to "... they were replaced by a copy ..."
+sleep 0.5
 main=$(window "Quillo 96")
 click_twips "$main" 4260 3900                 # "Exit" on the menu page
 wait_exit
@@ -42,6 +45,8 @@ grep -qx 'Encrypt=True' "$settings" || fail "the encryption flag was not saved"
 [ "$(key_rows)" = 1 ] || fail "the diary holds no key"
 sql 'SELECT "Entry" FROM "Date Sort"' | grep -q '^QENC1:' || fail "the entry is not encrypted"
 if grep -q -a 'lighthouse' "$diary"*; then fail "the diary file holds the entry in the clear"; fi
+if grep -q -a -r 'lighthouse' "$(dirname "$diary")/backups"; then fail "a copy holds the entry in the clear"; fi
+ls "$(dirname "$diary")/backups"/*.backup >/dev/null || fail "no copy of the encrypted diary"
 
 # Second start: the login opens the diary; the entry is read, added to and saved.
 start
