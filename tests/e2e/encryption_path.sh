@@ -34,7 +34,7 @@ xdotool key Tab && xdotool type --delay 20 "Blue Sky"
 xdotool key Tab space                         # "Encrypt Entries"
 shot options-encrypt
 xdotool key Tab Tab Tab space                 # "Save"
-sleep 3                                       # the key is derived from the pass phrase
+sleep 4                                       # the digest is made and the key derived from the pass phrase
 shot copies-replaced                          # the older copy of the diary gave way
 xdotool key Return                            # OK to "... they were replaced by a copy ..."
 sleep 0.5
@@ -54,7 +54,7 @@ login=$(window "Quillo 96 Login")
 xdotool type --delay 20 "ann"
 xdotool key Tab && xdotool type --delay 20 "Blue Sky"
 xdotool key Return
-sleep 2                                       # the login's pass phrase unwraps the diary's key
+sleep 4                                       # the digest is tested and the diary's key unwrapped
 main=$(window "Quillo 96")
 click_twips "$main" 4260 3180                 # "Read Entry"
 shot encrypted-read

@@ -51,7 +51,8 @@ xdotool key space                             # "Password Protection"
 xdotool key Tab && xdotool type --delay 20 "Ann"
 xdotool key Tab && xdotool type --delay 20 "Blue Sky"
 xdotool key Tab Tab Tab Tab space             # to "Save"
-sleep 0.5
+# The pass phrase's digest takes about a second to make.
+for _ in $(seq 50); do grep -qx 'Security=0x01A' "$settings" && break; sleep 0.2; done
 grep -qx 'Security=0x01A' "$settings" || fail "protection was not saved"
 grep -q '^PassPhrase="\?\$argon2id\$' "$settings" || fail "the pass phrase was not stored as a digest"
 click_twips "$main" 4260 3900                 # "Exit" on the menu page
@@ -64,7 +65,7 @@ shot login
 xdotool type --delay 20 "ann"
 xdotool key Tab && xdotool type --delay 20 "wrong"
 xdotool key Return
-sleep 0.5
+sleep 2                                       # the digest is tested, about a second
 shot wrong-login
 xdotool key Return                            # closes the message box
 sleep 0.3
