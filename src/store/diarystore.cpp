@@ -329,6 +329,7 @@ Result DiaryStore::readRecord(qint64 id, bool *gone)
         refreshEncryption();
     if (!sealed) {
         d->record.entry = StoredText::decode(d->storedEntry);
+        d->record.unsealed = d->encrypted && !d->storedEntry.isEmpty();
         return Result::success();
     }
     // A sealed text without the diary's key cannot be read: locked while the diary is, and
@@ -596,7 +597,9 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     }
     // A field as it was read is not written: it stays as stored, byte for byte, whatever
     // another tool stored there, and an unchanged entry is not sealed anew.
-    const bool entryUnchanged = !d->newRecord && values.entry == d->record.entry;
+    // An entry found in the clear in an encrypted diary is sealed whenever it is written.
+    const bool entryUnchanged = !d->newRecord && values.entry == d->record.entry &&
+                                !(d->record.unsealed && d->crypto);
     const bool dateUnchanged = !d->newRecord && values.entryDate == d->record.entryDate;
     if (d->newRecord) {
         // The entry is written once its id is known, since a sealed entry is bound to its id.

@@ -30,6 +30,9 @@ struct DiaryRecord
      *  an entry that is not readable, the stored text as it is, so that it is kept unchanged. */
     QString entry;
     EntryState state = EntryState::Readable;
+    /** Stored in the clear in a diary whose entries are encrypted (written by another program):
+     *  it is sealed when it is saved. */
+    bool unsealed = false;
 };
 
 /** What the bound controls hold for the current record. */

@@ -31,6 +31,11 @@ QString EntryBinding::damagedNotice()
     return QStringLiteral("This entry is damaged and cannot be read; it is kept as it is unless you write over it.");
 }
 
+QString EntryBinding::unsealedNotice()
+{
+    return QStringLiteral("This entry is not encrypted: it was written by another program.");
+}
+
 void EntryBinding::showCurrent()
 {
     const std::optional<DiaryRecord> record = m_store.current();
@@ -46,6 +51,10 @@ void EntryBinding::showCurrent()
     m_entry.setReadOnly(!record || state == EntryState::Locked);
     m_dateChanged = false;
     m_bar.setMovesEnabled(m_store.canMoveBackwards(), m_store.canMoveForwards());
+    if (record && record->unsealed && !m_unsealedTold.contains(record->id)) {
+        m_unsealedTold.insert(record->id);
+        emit unsealedEntryShown(unsealedNotice());
+    }
 }
 
 void EntryBinding::setDateCaption(const QString &caption)

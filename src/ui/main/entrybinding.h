@@ -3,6 +3,7 @@
 #include "store/diarystore.h"
 
 #include <QObject>
+#include <QSet>
 
 class DataBar;
 class QLabel;
@@ -26,6 +27,8 @@ public:
     /** The notices shown for an entry of a locked diary and for a damaged entry. */
     static QString lockedNotice();
     static QString damagedNotice();
+    /** The notice shown once for an entry in the clear in an encrypted diary. */
+    static QString unsealedNotice();
 
     /** Sets the date label's caption; it becomes the pending value of "Entry Date". */
     void setDateCaption(const QString &caption);
@@ -39,6 +42,8 @@ public:
 signals:
     /** A move of the data bar failed; the text says why. */
     void moveFailed(const QString &error);
+    /** An entry in the clear in an encrypted diary is shown, the first time in this run. */
+    void unsealedEntryShown(const QString &notice);
 
 private:
     void move(Result (DiaryStore::*operation)());
@@ -48,4 +53,5 @@ private:
     RichTextBox &m_entry;
     DataBar &m_bar;
     bool m_dateChanged = false;
+    QSet<qint64> m_unsealedTold;
 };

@@ -216,6 +216,9 @@ void Main::connectCommands()
     connect(entrydate, &TransparentLabel::doubleClicked, this, &Main::entrydate_DblClick);
     connect(m_binding.get(), &EntryBinding::moveFailed, this, &Main::reportFailure);
     connect(Entry, &RichTextBox::pictureRefused, this, &Main::reportFailure);
+    connect(m_binding.get(), &EntryBinding::unsealedEntryShown, this, [this](const QString &notice) {
+        m_services.prompts.messageBox(this, notice, MessageStyle::Information);
+    });
     connect(menu.mnuGoto, &QAction::triggered, this, &Main::mnuGoto_Click);
     connect(Command5, &QPushButton::clicked, this, &Main::Command5_Click);
     connect(GotoBox, &GotoPanel::rowChosen, this, &Main::DBList1_Pick);

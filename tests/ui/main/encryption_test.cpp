@@ -193,6 +193,7 @@ private slots:
     void failedDecryptionKeepsTheOptionsUnsaved();
     void copiesAreReplacedWhenEntriesBecomeEncrypted_data();
     void copiesAreReplacedWhenEntriesBecomeEncrypted();
+    void unsealedRowIsToldAndSealedWhenSaved();
 };
 
 void EncryptionTest::onNewPassPhraseAndOffAcrossRestarts()
@@ -466,6 +467,37 @@ void EncryptionTest::failedDecryptionKeepsTheOptionsUnsaved()
     QCOMPARE(f.doubles.settings.value(QStringLiteral("General"), QStringLiteral("Encrypt")), QStringLiteral("True"));
     QCOMPARE(f.stored(), before);
     QVERIFY(run.main->diary().isEncrypted());
+}
+
+void EncryptionTest::unsealedRowIsToldAndSealedWhenSaved()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Blue Sky"));
+    // Another program (or someone with the file) adds a row in the clear.
+    RawDiary::sql(f.path(), QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
+                                           "VALUES ('03-01-2026', '{\\rtf1 planted}', '')"));
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    {
+        Run run(f.doubles);
+        run.logIn(QStringLiteral("Blue Sky"));
+        QCOMPARE(run.shownEntries(), (QStringList{QStringLiteral("first"), QStringLiteral("second"),
+                                                  QStringLiteral("planted")}));
+        QCOMPARE(f.messages(), QStringList{EntryBinding::unsealedNotice()});
+        // Shown again in the same run, it is not told again.
+        run.shownEntries();
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY(!f.allSealed());
+        // Saved as it is, it is sealed.
+        DiaryStore &diary = run.main->diary();
+        QVERIFY(diary.moveLast());
+        run.main->binding().showCurrent();
+        run.main->Command3_Click();
+        QVERIFY(f.allSealed());
+    }
+    Run run(f.doubles);
+    run.logIn(QStringLiteral("Blue Sky"));
+    QCOMPARE(run.shownEntries().last(), QStringLiteral("planted"));
+    QCOMPARE(f.messages().size(), 1);
 }
 
 QTEST_MAIN(EncryptionTest)
