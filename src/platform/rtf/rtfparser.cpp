@@ -1468,7 +1468,7 @@ void Parser::commitFont()
         QString name = m_fontEntryName + decode(m_fontEntryBytes, m_fontEntryCodePage);
         // Control codes are no part of a name.
         name.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-        name = name.trimmed().left(MaxFontName);
+        name = name.trimmed().left(MaxFontName).trimmed();
         FontEntry &entry = m_fonts[m_fontEntryNumber];
         entry.name = name;
         entry.codePage = m_fontEntryCodePage;
