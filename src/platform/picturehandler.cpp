@@ -43,15 +43,8 @@ QImage PictureHandler::image(const QTextFormat &format, QSize size)
     // A large picture is decoded at the size it is shown, not whole.
     if (format.hasProperty(TextPicture::EncodedProperty))
         decoded = TextPicture::decode(format.property(TextPicture::EncodedProperty).toByteArray(), size);
-    if (decoded.isNull()) {
-        decoded = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-        decoded.fill(QColor(0xe8, 0xe8, 0xe8));
-        QPainter painter(&decoded);
-        painter.setPen(QColor(0x80, 0x80, 0x80));
-        painter.drawRect(decoded.rect().adjusted(0, 0, -1, -1));
-        painter.drawLine(decoded.rect().topLeft(), decoded.rect().bottomRight());
-        painter.drawLine(decoded.rect().bottomLeft(), decoded.rect().topRight());
-    }
+    if (decoded.isNull())
+        decoded = TextPicture::placeholderImage(size);
     const int kilobytes = static_cast<int>(std::max<qsizetype>(1, decoded.sizeInBytes() / 1024));
     m_images.insert(key, new QImage(decoded), kilobytes);
     return decoded;

@@ -4,6 +4,7 @@
 #include "platform/rtf/rtfreader.h"
 #include "platform/rtf/textpicture.h"
 #include "support/documentdescription.h"
+#include "support/testpictures.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -26,17 +27,6 @@
 #include <QUrl>
 
 namespace {
-
-QByteArray pictureBytes(const char *format, QSize size, QColor colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {

@@ -30,6 +30,8 @@ QString resourceName(QByteArrayView bytes)
            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
 }
 
+} // namespace
+
 QImage placeholderImage(QSizeF size)
 {
     const QSize pixels = size.toSize().expandedTo(QSize(8, 8)).boundedTo(QSize(2000, 2000));
@@ -42,8 +44,6 @@ QImage placeholderImage(QSizeF size)
     painter.drawLine(0, pixels.height() - 1, pixels.width() - 1, 0);
     return image;
 }
-
-} // namespace
 
 Encoding encodingOf(QByteArrayView bytes)
 {

@@ -45,6 +45,9 @@ QTextImageFormat placeholderFormat(const QByteArray &rtfGroup, QSizeF size);
  *  read from its header; invalid when it is none. */
 QSize naturalSize(const QByteArray &encoded);
 
+/** What stands for a picture that is not shown: a grey box with a cross, about the size given. */
+QImage placeholderImage(QSizeF size);
+
 /** Decodes the picture upright (as a photo's orientation says); a picture larger than the
  *  given size is decoded at that size, not whole. Null when it is no picture. */
 QImage decode(const QByteArray &encoded, QSize size = {});

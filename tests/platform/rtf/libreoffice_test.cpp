@@ -3,6 +3,7 @@
 // where LibreOffice is not installed.
 #include "platform/rtf/rtfwriter.h"
 #include "platform/rtf/textpicture.h"
+#include "support/testpictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -25,17 +26,6 @@ private slots:
 };
 
 namespace {
-
-QByteArray redPicture()
-{
-    QImage image(40, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The HTML LibreOffice makes of the RTF file, with its pictures beside it.
 QString convertedByLibreOffice(const QString &soffice, const QTemporaryDir &dir,
@@ -77,7 +67,7 @@ void LibreOfficeTest::opensWhatTheWriterStores()
         "<p>picture:</p>"));
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertImage(TextPicture::pictureFormat(redPicture()));
+    cursor.insertImage(TextPicture::pictureFormat(pictureBytes("PNG", QSize(40, 20), Qt::red)));
 
     QTemporaryDir dir;
     const QString html = convertedByLibreOffice(soffice, dir, RtfWriter::write(document));

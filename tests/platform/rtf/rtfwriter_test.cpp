@@ -3,6 +3,7 @@
 #include "platform/rtf/textpicture.h"
 
 #include "support/documentdescription.h"
+#include "support/testpictures.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -82,18 +83,6 @@ void fillRandomly(QTextDocument &document, quint32 seed)
             cursor.insertText(text, format);
         }
     }
-}
-
-// A small picture in the given format, of one colour, so that different seeds differ.
-QByteArray pictureBytes(const char *format, QSize size, QRgb colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 // Adds lists, links, pictures and a table to random text, as pasted content has them.

@@ -8,6 +8,7 @@
 #include "state/passphraserule.h"
 #include "store/diarybackup.h"
 #include "support/documentdescription.h"
+#include "support/testpictures.h"
 #include "ui/main/entrybinding.h"
 
 #include <QAction>
@@ -481,12 +482,7 @@ void EntryCommandsTest::oddEntriesShowAndSurviveSave()
 
 void EntryCommandsTest::richEntryReopensAsItWasShown()
 {
-    QImage image(30, 10, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    const QByteArray png = pictureBytes("PNG", QSize(30, 10), Qt::darkGreen);
     QTemporaryDir folder;
     const QString diary = folder.filePath(QStringLiteral("diary.mdb"));
     const QString picture = folder.filePath(QStringLiteral("walk.png"));
