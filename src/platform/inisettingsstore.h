@@ -11,6 +11,8 @@ public:
                 const QString &defaultText = QString()) const override;
     bool save(const QString &application, const QString &section, const QString &key,
               const QString &text) override;
+    std::unique_ptr<PreparedSettings> prepare(const QString &application,
+                                              const QList<SettingsValue> &values) override;
 
     /** The file that holds the settings of an application. */
     static QString fileName(const QString &application);

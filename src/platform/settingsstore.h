@@ -1,6 +1,28 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+
+#include <memory>
+
+/** One value of a change to the settings store. */
+struct SettingsValue
+{
+    QString section;
+    QString key;
+    QString text;
+};
+
+/** Values written aside from the store, waiting to be put in force together. Destroyed before
+ *  commit(), they leave the store as it was. */
+class PreparedSettings
+{
+public:
+    virtual ~PreparedSettings() = default;
+
+    /** Puts every value in force at once. False when that failed; the store is as it was. */
+    virtual bool commit() = 0;
+};
 
 /** The per-user store of text values, addressed by application, section and key. */
 class SettingsStore
@@ -16,4 +38,11 @@ public:
      *  store could not be written. */
     virtual bool save(const QString &application, const QString &section, const QString &key,
                       const QString &text) = 0;
+
+    /** Writes the values aside, on disk, so that only putting them in force is left: a change
+     *  of the settings that must go together with another change (the diary's) is prepared
+     *  first and committed once that other change succeeded. Null when the values could not be
+     *  written; nothing changed then. */
+    virtual std::unique_ptr<PreparedSettings> prepare(const QString &application,
+                                                      const QList<SettingsValue> &values) = 0;
 };

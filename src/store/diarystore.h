@@ -144,6 +144,11 @@ public:
     Result decryptEntries(const Progress &progress = {});
     /** Wraps the key of the unlocked diary under a new pass phrase; no entry changes. */
     Result changePassPhrase(const QString &passPhrase);
+    /** The diary's key as it is stored wrapped; empty when the entries are not encrypted. */
+    QByteArray wrappedKey() const;
+    /** Stores again a wrapping of the key that wrappedKey() gave earlier in this run, to take
+     *  back a change of the pass phrase. */
+    Result restoreWrappedKey(const QByteArray &wrapped);
     /** The message for a change refused because the diary is locked. */
     static QString lockedMessage();
 

@@ -99,6 +99,30 @@ Result DiaryStore::changePassPhrase(const QString &passPhrase)
     return Result::success();
 }
 
+QByteArray DiaryStore::wrappedKey() const
+{
+    return d->encrypted ? d->wrappedKey : QByteArray();
+}
+
+Result DiaryStore::restoreWrappedKey(const QByteArray &wrapped)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (!d->crypto)
+        return Result::failure(lockedMessage());
+    if (wrapped.isEmpty())
+        return Result::failure(QStringLiteral("There is no earlier password to set back."));
+    const Result replaced = EntryConversion::replaceWrappedKey(connection, d->wrappedKey, wrapped);
+    if (!replaced) {
+        refreshEncryption();
+        return replaced;
+    }
+    ++d->writes;
+    d->wrappedKey = wrapped;
+    return Result::success();
+}
+
 Result DiaryStore::readEncryption()
 {
     QSqlQuery query(d->database());

@@ -1,6 +1,8 @@
 #include "platform/inisettingsstore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,6 +25,10 @@ private slots:
     void saveReachesDiskAtOnce();
     void fileIsPrivate();
     void unwritableStoreReportsFailure();
+    void preparedValuesTakeEffectTogetherAtCommit();
+    void droppedPreparationLeavesTheStoreAsItWas();
+    void unwritableStoreRefusesPreparation_data();
+    void unwritableStoreRefusesPreparation();
 
 private:
     QTemporaryDir m_config;
@@ -119,6 +125,100 @@ void IniSettingsStoreTest::unwritableStoreReportsFailure()
     IniSettingsStore store;
     QVERIFY(!store.save(App, QStringLiteral("General"), QStringLiteral("Session"),
                         QStringLiteral("yes")));
+}
+
+namespace {
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+QByteArray bytesOf(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+void IniSettingsStoreTest::preparedValuesTakeEffectTogetherAtCommit()
+{
+    IniSettingsStore store;
+    QVERIFY(store.save(App, QStringLiteral("General"), QStringLiteral("Session"), QStringLiteral("yes")));
+    QVERIFY(store.save(App, QStringLiteral("Security"), QStringLiteral("UserName"), QStringLiteral("old")));
+    const QString folder = QFileInfo(IniSettingsStore::fileName(App)).absolutePath();
+    std::unique_ptr<PreparedSettings> prepared = store.prepare(
+        App, {{QStringLiteral("Security"), QStringLiteral("UserName"), QStringLiteral("new")},
+              {QStringLiteral("General"), QStringLiteral("Encrypt"), QStringLiteral("True")}});
+    QVERIFY(prepared);
+    // Prepared, nothing is in force yet; the values wait beside the store in a private file.
+    QCOMPARE(store.get(App, QStringLiteral("Security"), QStringLiteral("UserName")), QStringLiteral("old"));
+    QCOMPARE(store.get(App, QStringLiteral("General"), QStringLiteral("Encrypt"), QStringLiteral("none")),
+             QStringLiteral("none"));
+    const QStringList files = filesIn(folder);
+    QCOMPARE(files.size(), 2);
+    for (const QString &file : files)
+        QVERIFY2(!(QFile::permissions(folder + QLatin1Char('/') + file) &
+                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)),
+                 qPrintable(file));
+
+    QVERIFY(prepared->commit());
+    QCOMPARE(store.get(App, QStringLiteral("Security"), QStringLiteral("UserName")), QStringLiteral("new"));
+    QCOMPARE(store.get(App, QStringLiteral("General"), QStringLiteral("Encrypt")), QStringLiteral("True"));
+    QCOMPARE(store.get(App, QStringLiteral("General"), QStringLiteral("Session")), QStringLiteral("yes"));
+    prepared.reset();
+    QCOMPARE(filesIn(folder), QStringList{QFileInfo(IniSettingsStore::fileName(App)).fileName()});
+    const QFile::Permissions permissions = QFile::permissions(IniSettingsStore::fileName(App));
+    QVERIFY(!(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+    // Another reader of the file sees the values as soon as commit returns.
+    QSettings reader(IniSettingsStore::fileName(App), QSettings::IniFormat);
+    QCOMPARE(reader.value(QStringLiteral("Security/UserName")).toString(), QStringLiteral("new"));
+}
+
+void IniSettingsStoreTest::droppedPreparationLeavesTheStoreAsItWas()
+{
+    IniSettingsStore store;
+    QVERIFY(store.save(App, QStringLiteral("Security"), QStringLiteral("UserName"), QStringLiteral("old")));
+    const QByteArray before = bytesOf(IniSettingsStore::fileName(App));
+    {
+        const std::unique_ptr<PreparedSettings> prepared =
+            store.prepare(App, {{QStringLiteral("Security"), QStringLiteral("UserName"), QStringLiteral("new")}});
+        QVERIFY(prepared);
+    }
+    QCOMPARE(bytesOf(IniSettingsStore::fileName(App)), before);
+    QCOMPARE(filesIn(QFileInfo(IniSettingsStore::fileName(App)).absolutePath()).size(), 1);
+    QCOMPARE(store.get(App, QStringLiteral("Security"), QStringLiteral("UserName")), QStringLiteral("old"));
+}
+
+void IniSettingsStoreTest::unwritableStoreRefusesPreparation_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("the configuration folder is a file") << true;
+    QTest::newRow("the settings file is read-only") << false;
+}
+
+void IniSettingsStoreTest::unwritableStoreRefusesPreparation()
+{
+    QFETCH(bool, folderIsAFile);
+    IniSettingsStore store;
+    if (folderIsAFile) {
+        const QString blocker = m_config.filePath(QStringLiteral("blocked"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker);
+    } else {
+        QVERIFY(store.save(App, QStringLiteral("General"), QStringLiteral("Session"), QStringLiteral("yes")));
+        QVERIFY(QFile::setPermissions(IniSettingsStore::fileName(App), QFile::ReadOwner));
+        if (QFileInfo(IniSettingsStore::fileName(App)).isWritable())
+            QSKIP("This user may write any file.");
+    }
+    QVERIFY(!store.prepare(App, {{QStringLiteral("General"), QStringLiteral("Session"), QStringLiteral("no")}}));
+    if (!folderIsAFile) {
+        QCOMPARE(store.get(App, QStringLiteral("General"), QStringLiteral("Session")), QStringLiteral("yes"));
+        QCOMPARE(filesIn(QFileInfo(IniSettingsStore::fileName(App)).absolutePath()).size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(IniSettingsStoreTest)

@@ -14,6 +14,9 @@ public:
                 const QString &defaultText = QString()) const override;
     bool save(const QString &application, const QString &section, const QString &key,
               const QString &text) override;
+    /** Logs each value as a save when it is prepared; the values take effect at commit. */
+    std::unique_ptr<PreparedSettings> prepare(const QString &application,
+                                              const QList<SettingsValue> &values) override;
 
     void set(const QString &section, const QString &key, const QString &text);
     bool contains(const QString &section, const QString &key) const;
@@ -26,8 +29,10 @@ public:
     QStringList saves() const;
     void clearLog() { m_log.clear(); }
 
-    /** Makes every later save fail. */
+    /** Makes every later save and prepared change fail. */
     bool failSaves = false;
+    /** Makes every later commit of a prepared change fail. */
+    bool failCommits = false;
 
 private:
     QMap<QString, QString> m_values;

@@ -20,9 +20,11 @@ namespace {
 class ConversionProgress
 {
 public:
-    ConversionProgress(QWidget *parent, const QString &label)
+    ConversionProgress(QWidget *parent, const QString &label, bool canCancel = true)
         : m_dialog(std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 100, parent))
     {
+        if (!canCancel)
+            m_dialog->setCancelButton(nullptr);
         m_dialog->setWindowTitle(QStringLiteral("Quillo 96"));
         m_dialog->setWindowModality(Qt::ApplicationModal);
         m_dialog->setMinimumDuration(500);
@@ -58,23 +60,33 @@ bool convert(const QString &label, const QString &failure,
     return result.ok;
 }
 
-} // namespace
-
-bool encrypt(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent)
+bool encryptEntries(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent)
 {
-    if (!convert(QStringLiteral("Encrypting your entries..."),
-                 QStringLiteral("Your entries could not be encrypted; the diary is as it was. "),
-                 [&](const DiaryStore::Progress &progress) { return diary.encryptEntries(passPhrase, progress); },
-                 prompts, parent))
-        return false;
-    // The copies taken before hold the entries in the clear: they give way to a copy of the
-    // encrypted diary.
+    return convert(QStringLiteral("Encrypting your entries..."),
+                   QStringLiteral("Your entries could not be encrypted; the diary is as it was. "),
+                   [&](const DiaryStore::Progress &progress) { return diary.encryptEntries(passPhrase, progress); },
+                   prompts, parent);
+}
+
+// The copies taken before the entries became encrypted hold them in the clear: they give way
+// to a copy of the encrypted diary.
+void replaceCopies(DiaryStore &diary, Prompts &prompts, QWidget *parent)
+{
     int replaced = 0;
     const Result copies = DiaryBackup::replaceAll(diary.path(), QDateTime::currentDateTime(), &replaced);
     if (!copies)
         prompts.messageBox(parent, copiesNotReplacedText() + copies.error, MessageStyle::Exclamation);
     else if (replaced > 0)
         prompts.messageBox(parent, copiesReplacedText(), MessageStyle::Information);
+}
+
+} // namespace
+
+bool encrypt(DiaryStore &diary, const QString &passPhrase, Prompts &prompts, QWidget *parent)
+{
+    if (!encryptEntries(diary, passPhrase, prompts, parent))
+        return false;
+    replaceCopies(diary, prompts, parent);
     return true;
 }
 
@@ -98,8 +110,9 @@ bool decrypt(DiaryStore &diary, Prompts &prompts, QWidget *parent)
                    prompts, parent);
 }
 
-bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget *parent)
+bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget *parent, Change *change)
 {
+    *change = Change();
     // Without an open diary there is nothing to convert; the next start brings the diary in line.
     if (!diary || !diary->isOpen())
         return true;
@@ -111,19 +124,30 @@ bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget 
                                MessageStyle::Exclamation);
         return true;
     }
-    if (!request.encrypt)
-        return !diary->isEncrypted() || decrypt(*diary, prompts, parent);
+    if (!request.encrypt) {
+        if (!diary->isEncrypted())
+            return true;
+        if (!decrypt(*diary, prompts, parent))
+            return false;
+        change->kind = Change::Kind::Decrypted;
+        return true;
+    }
     if (diary->isEncrypted()) {
         // The key follows a pass phrase typed here; the entries stay as they are.
         if (!request.passPhrase)
             return true;
+        const QByteArray earlier = diary->wrappedKey();
         const Result changed = diary->changePassPhrase(*request.passPhrase);
-        if (!changed)
+        if (!changed) {
             prompts.messageBox(parent,
                                QStringLiteral("The diary's password could not be changed; the diary is as it "
                                               "was. ") + changed.error,
                                MessageStyle::Exclamation);
-        return changed.ok;
+            return false;
+        }
+        change->kind = Change::Kind::Rewrapped;
+        change->earlierWrappedKey = earlier;
+        return true;
     }
     std::optional<QString> passPhrase = request.passPhrase;
     if (!passPhrase) {
@@ -137,7 +161,41 @@ bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget 
             return false;
         }
     }
-    return encrypt(*diary, *passPhrase, prompts, parent);
+    if (!encryptEntries(*diary, *passPhrase, prompts, parent))
+        return false;
+    change->kind = Change::Kind::Encrypted;
+    return true;
+}
+
+void finish(DiaryStore *diary, const Change &change, Prompts &prompts, QWidget *parent)
+{
+    if (diary && change.kind == Change::Kind::Encrypted)
+        replaceCopies(*diary, prompts, parent);
+}
+
+QString undo(DiaryStore *diary, const Change &change, QWidget *parent)
+{
+    Result undone = Result::success();
+    switch (change.kind) {
+    case Change::Kind::None:
+        return QString();
+    case Change::Kind::Decrypted:
+        return QStringLiteral(" Your entries were decrypted; the next login encrypts them again.");
+    case Change::Kind::Encrypted: {
+        // Setting the diary back cannot be cancelled: it must match the settings kept.
+        ConversionProgress progress(parent, QStringLiteral("Decrypting your entries..."), false);
+        undone = diary->decryptEntries(progress.callback());
+        if (undone)
+            return QStringLiteral(" Your entries were decrypted again, so the diary is as it was.");
+        break;
+    }
+    case Change::Kind::Rewrapped:
+        undone = diary->restoreWrappedKey(change.earlierWrappedKey);
+        if (undone)
+            return QStringLiteral(" The diary's password was set back, so the diary is as it was.");
+        break;
+    }
+    return QStringLiteral(" The diary could not be set back as it was: ") + undone.error;
 }
 
 bool askToUnlock(DiaryStore &diary, const QString &prompt, Prompts &prompts, QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -37,10 +38,29 @@ struct Request
     QString storedPassPhrase;
 };
 
+/** What apply() changed in the diary, for the save of the options to finish or undo. */
+struct Change
+{
+    enum class Kind { None, Encrypted, Decrypted, Rewrapped };
+    Kind kind = Kind::None;
+    /** The diary's key as it was wrapped before a re-wrap. */
+    QByteArray earlierWrappedKey;
+};
+
 /** Brings the open diary in line with the request: encrypts or decrypts its entries, or wraps
- *  its key under the new pass phrase. Whether the options may be saved: false when the diary
- *  could not be changed, which has been told and left the diary as it was. */
-bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget *parent);
+ *  its key under the new pass phrase; change says which. Whether the options may be saved:
+ *  false when the diary could not be changed, which has been told and left the diary as it
+ *  was. The older copies of a diary whose entries became encrypted are left to finish(). */
+bool apply(DiaryStore *diary, const Request &request, Prompts &prompts, QWidget *parent, Change *change);
+
+/** Once the options are saved: replaces the older copies after the entries became encrypted. */
+void finish(DiaryStore *diary, const Change &change, Prompts &prompts, QWidget *parent);
+
+/** When the options could not be saved after all: takes the diary back to how it was where the
+ *  stored settings need it (decrypts entries encrypted, sets back a re-wrapped key). Entries
+ *  decrypted stay so; the next login encrypts them again as the settings still ask. What the
+ *  person is to be told of the diary, beginning with a space. */
+QString undo(DiaryStore *diary, const Change &change, QWidget *parent);
 
 /** Asks for the pass phrase of a locked diary until one opens it or the person cancels.
  *  Whether the diary is unlocked. */

@@ -174,26 +174,41 @@ QString Options::digestFailedText()
                           "was saved; close other programs and try again.");
 }
 
-bool Options::saveProtection(const std::optional<QString> &digest)
+ProgramState Options::chosenState(const std::optional<QString> &digest) const
 {
-    SettingsStore &settings = m_services.settings;
+    ProgramState chosen = m_state;
     if (valueOf(*chkPasswordProtection) == 1) {
-        m_state.PasswordProtected = VbTrue;
+        chosen.PasswordProtected = VbTrue;
         if (digest)
-            m_state.PassPhrase = *digest;
-        m_state.UserName = UserName->text();
-        bool saved = settings.save(application(), sectionGeneral(), keySecurity(), protectionOn());
-        saved &= settings.save(application(), sectionSecurity(), keyPassPhrase(), m_state.PassPhrase);
-        saved &= settings.save(application(), sectionSecurity(), keyUserName(), m_state.UserName);
-        return saved;
+            chosen.PassPhrase = *digest;
+        chosen.UserName = UserName->text();
+    } else {
+        chosen.PasswordProtected = VbFalse;
+        chosen.PassPhrase.clear();
+        chosen.UserName.clear();
     }
-    m_state.PasswordProtected = VbFalse;
-    m_state.PassPhrase.clear();
-    m_state.UserName.clear();
-    bool saved = settings.save(application(), sectionGeneral(), keySecurity(), protectionOff());
-    saved &= settings.save(application(), sectionSecurity(), keyPassPhrase(), QStringLiteral(""));
-    saved &= settings.save(application(), sectionSecurity(), keyUserName(), QStringLiteral(""));
-    return saved;
+    chosen.EncryptEntries = toVbBoolean(valueOf(*chkUseEncrypt) == 1);
+    // A grey box leaves the flag as it was.
+    if (valueOf(*chkSound) != 2)
+        chosen.Sound = toVbBoolean(valueOf(*chkSound) == 1);
+    if (valueOf(*chkCompress) != 2)
+        chosen.AutoCompress = toVbBoolean(valueOf(*chkCompress) == 1);
+    chosen.DataPath = Text1->text();
+    return chosen;
+}
+
+QList<SettingsValue> Options::settingsValues(const ProgramState &chosen)
+{
+    const bool protectedNow = chosen.PasswordProtected == VbTrue;
+    return {
+        {sectionGeneral(), keySecurity(), protectedNow ? protectionOn() : protectionOff()},
+        {sectionSecurity(), keyPassPhrase(), protectedNow ? chosen.PassPhrase : QStringLiteral("")},
+        {sectionSecurity(), keyUserName(), protectedNow ? chosen.UserName : QStringLiteral("")},
+        {sectionGeneral(), keyEncrypt(), booleanText(chosen.EncryptEntries)},
+        {sectionGeneral(), keySound(), booleanText(chosen.Sound)},
+        {sectionGeneral(), keyAutoCompress(), booleanText(chosen.AutoCompress)},
+        {sectionGeneral(), keyDataPath(), chosen.DataPath},
+    };
 }
 
 EncryptionChange::Request Options::encryptionRequest() const
@@ -202,7 +217,7 @@ EncryptionChange::Request Options::encryptionRequest() const
     const bool protectionOn = valueOf(*chkPasswordProtection) == 1;
     request.encrypt = protectionOn && valueOf(*chkUseEncrypt) == 1;
     if (protectionOn) {
-        // The pass phrase in force after the save, as saveProtection() will store it.
+        // The pass phrase in force after the save, as the save will store it.
         if (!Password->text().isEmpty())
             request.passPhrase = Password->text();
         else if (!PassPhraseRule::isDigest(m_state.PassPhrase))
@@ -227,32 +242,40 @@ void Options::Command2_Click()
             return;
         }
     }
-    // The diary changes next: when that fails nothing is saved and the window stays open.
-    if (!EncryptionChange::apply(m_diary, encryptionRequest(), m_services.prompts, this))
-        return;
-    SettingsStore &settings = m_services.settings;
-    bool saved = saveProtection(digest);
-    m_state.EncryptEntries = toVbBoolean(valueOf(*chkUseEncrypt) == 1);
-    saved &= settings.save(application(), sectionGeneral(), keyEncrypt(), booleanText(m_state.EncryptEntries));
-    // A grey box leaves the flag as it was.
-    if (valueOf(*chkSound) != 2)
-        m_state.Sound = toVbBoolean(valueOf(*chkSound) == 1);
-    saved &= settings.save(application(), sectionGeneral(), keySound(), booleanText(m_state.Sound));
-    if (valueOf(*chkCompress) != 2)
-        m_state.AutoCompress = toVbBoolean(valueOf(*chkCompress) == 1);
-    saved &= settings.save(application(), sectionGeneral(), keyAutoCompress(), booleanText(m_state.AutoCompress));
-    m_state.DataPath = Text1->text();
-    saved &= settings.save(application(), sectionGeneral(), keyDataPath(), m_state.DataPath);
-    if (!saved) {
-        // The window stays open with everything typed, so the person can try again.
-        m_services.prompts.messageBox(
-            this, QStringLiteral("The options could not be saved: the settings file cannot be written."),
-            MessageStyle::Exclamation);
+    // Settings and diary change as one: the new settings are written aside first, the diary
+    // changes next, and only then are the settings put in force. Whatever fails before that
+    // leaves both as they were, and the window stays open with everything typed.
+    const ProgramState chosen = chosenState(digest);
+    const std::unique_ptr<PreparedSettings> prepared =
+        m_services.settings.prepare(application(), settingsValues(chosen));
+    if (!prepared) {
+        m_services.prompts.messageBox(this, settingsNotSavedText(), MessageStyle::Exclamation);
         return;
     }
+    EncryptionChange::Change change;
+    if (!EncryptionChange::apply(m_diary, encryptionRequest(), m_services.prompts, this, &change))
+        return;
+    if (!prepared->commit()) {
+        const QString diaryNow = EncryptionChange::undo(m_diary, change, this);
+        m_services.prompts.messageBox(this, settingsNotSavedText() + diaryNow, MessageStyle::Exclamation);
+        return;
+    }
+    m_state.PasswordProtected = chosen.PasswordProtected;
+    m_state.PassPhrase = chosen.PassPhrase;
+    m_state.UserName = chosen.UserName;
+    m_state.EncryptEntries = chosen.EncryptEntries;
+    m_state.Sound = chosen.Sound;
+    m_state.AutoCompress = chosen.AutoCompress;
+    m_state.DataPath = chosen.DataPath;
+    EncryptionChange::finish(m_diary, change, m_services.prompts, this);
     if (m_state.EncryptEntries && !m_state.PasswordProtected)
         m_services.prompts.messageBox(this, encryptionNeedsProtectionText(), MessageStyle::Information);
     close();
+}
+
+QString Options::settingsNotSavedText()
+{
+    return QStringLiteral("The options could not be saved: the settings file cannot be written.");
 }
 
 QString Options::encryptionNeedsProtectionText()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/settingsstore.h"
+#include "state/programstate.h"
 #include "ui/dialogs/encryptionchange.h"
 
 #include <QPixmap>
@@ -14,7 +16,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-struct ProgramState;
 struct Services;
 
 /** The Options window: password protection with its user name and pass phrase, the three
@@ -55,6 +56,8 @@ public:
     static QString encryptionNeedsProtectionText();
     /** The message when the pass phrase's digest could not be made. */
     static QString digestFailedText();
+    /** The message when the settings could not be written. */
+    static QString settingsNotSavedText();
 
     /** Makes the digest stored for a pass phrase; empty when it could not. */
     using DigestMaker = std::function<QString(const QString &passPhrase)>;
@@ -68,7 +71,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool saveProtection(const std::optional<QString> &digest);
+    /** The state the boxes ask for, with the digest to store for the pass phrase. */
+    ProgramState chosenState(const std::optional<QString> &digest) const;
+    /** The seven values the settings store keeps for that state, in the order they are written. */
+    static QList<SettingsValue> settingsValues(const ProgramState &chosen);
+
     DigestMaker m_makeDigest;
     /** What the boxes ask of the diary's encryption. */
     EncryptionChange::Request encryptionRequest() const;

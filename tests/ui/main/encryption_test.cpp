@@ -124,7 +124,7 @@ struct Fixture
                std::all_of(entries.begin(), entries.end(), [](const QString &e) { return e.startsWith(QLatin1String("QENC1:")); });
     }
 
-    // A diary whose two entries are encrypted under the pass phrase.
+    // A diary whose two entries are encrypted under the pass phrase, or plain without one.
     void makeEncryptedDiary(const QString &passPhrase)
     {
         DiaryStore diary;
@@ -133,7 +133,8 @@ struct Fixture
             QVERIFY(diary.addNew());
             QVERIFY(diary.updateRecord(PendingEdit{QStringLiteral("01-01-2026"), text}));
         }
-        QVERIFY(diary.encryptEntries(passPhrase));
+        if (!passPhrase.isEmpty())
+            QVERIFY(diary.encryptEntries(passPhrase));
     }
 
     // Protection on with this pass phrase, as an earlier Options save leaves it.
@@ -194,6 +195,8 @@ private slots:
     void copiesAreReplacedWhenEntriesBecomeEncrypted_data();
     void copiesAreReplacedWhenEntriesBecomeEncrypted();
     void unsealedRowIsToldAndSealedWhenSaved();
+    void failedSettingsWriteKeepsDiaryAndSettingsTogether_data();
+    void failedSettingsWriteKeepsDiaryAndSettingsTogether();
 };
 
 void EncryptionTest::onNewPassPhraseAndOffAcrossRestarts()
@@ -498,6 +501,71 @@ void EncryptionTest::unsealedRowIsToldAndSealedWhenSaved()
     run.logIn(QStringLiteral("Blue Sky"));
     QCOMPARE(run.shownEntries().last(), QStringLiteral("planted"));
     QCOMPARE(f.messages().size(), 1);
+}
+
+void EncryptionTest::failedSettingsWriteKeepsDiaryAndSettingsTogether_data()
+{
+    QTest::addColumn<bool>("encryptedBefore");
+    QTest::addColumn<bool>("encryptAfter");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("failsAtCommit");
+    // What the next login finds: the entries encrypted or not.
+    QTest::addColumn<bool>("sealedAtNextLogin");
+    for (const bool atCommit : {false, true}) {
+        const char *when = atCommit ? "putting the settings in force fails" : "writing the settings fails";
+        QTest::addRow("encrypt, %s", when) << false << true << QStringLiteral("Blue Sky") << atCommit << false;
+        QTest::addRow("new password, %s", when) << true << true << QStringLiteral("Green Sea") << atCommit << true;
+        // Decrypted entries that cannot be set back are encrypted again at the next login.
+        QTest::addRow("decrypt, %s", when) << true << false << QString() << atCommit << true;
+    }
+}
+
+void EncryptionTest::failedSettingsWriteKeepsDiaryAndSettingsTogether()
+{
+    QFETCH(bool, encryptedBefore);
+    QFETCH(bool, encryptAfter);
+    QFETCH(QString, typed);
+    QFETCH(bool, failsAtCommit);
+    QFETCH(bool, sealedAtNextLogin);
+    Fixture f;
+    f.makeEncryptedDiary(encryptedBefore ? QStringLiteral("Blue Sky") : QString());
+    f.protectWith(QStringLiteral("Blue Sky"), encryptedBefore);
+    const QString storedDigest = f.doubles.settings.value(QStringLiteral("Security"), QStringLiteral("PassPhrase"));
+    const QStringList before = f.stored();
+    const QStringList texts = {QStringLiteral("first"), QStringLiteral("second")};
+    {
+        Run run(f.doubles);
+        run.logIn(QStringLiteral("Blue Sky"));
+        f.doubles.settings.failSaves = !failsAtCommit;
+        f.doubles.settings.failCommits = failsAtCommit;
+        run.saveOptions(true, encryptAfter, typed);
+        QCOMPARE(f.doubles.prompts.messages.size(), 1);
+        QVERIFY2(f.doubles.prompts.messages[0].prompt.startsWith(Options::settingsNotSavedText()),
+                 qPrintable(f.messages().join(QLatin1Char('\n'))));
+        QVERIFY(run.optionsOpen());
+        // The settings are as they were, and so is the diary, or as close as the settings need.
+        QCOMPARE(f.doubles.settings.value(QStringLiteral("Security"), QStringLiteral("PassPhrase")), storedDigest);
+        QCOMPARE(f.doubles.settings.value(QStringLiteral("General"), QStringLiteral("Encrypt")),
+                 encryptedBefore ? QStringLiteral("True") : QStringLiteral("False"));
+        QCOMPARE(run.state.EncryptEntries, encryptedBefore ? VbTrue : VbFalse);
+        QVERIFY(PassPhraseRule::test(QStringLiteral("Blue Sky"), run.state.PassPhrase));
+        if (!failsAtCommit || encryptAfter)
+            QCOMPARE(run.main->diary().isEncrypted(), encryptedBefore);
+        if (!failsAtCommit)
+            QCOMPARE(f.stored(), before);
+        QCOMPARE(run.shownEntries(), texts);
+    }
+    f.doubles.prompts.messages.clear();
+    f.doubles.settings.failSaves = false;
+    f.doubles.settings.failCommits = false;
+    // After a restart the login's password opens the diary without another question.
+    Run run(f.doubles);
+    run.logIn(QStringLiteral("Blue Sky"));
+    QVERIFY(f.doubles.prompts.passwordPrompts.isEmpty());
+    QVERIFY(!run.main->diary().isLocked());
+    QCOMPARE(run.main->diary().isEncrypted(), sealedAtNextLogin);
+    QCOMPARE(f.allSealed(), sealedAtNextLogin);
+    QCOMPARE(run.shownEntries(), texts);
 }
 
 QTEST_MAIN(EncryptionTest)
