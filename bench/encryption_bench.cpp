@@ -7,6 +7,8 @@
 #include "diarygenerator.h"
 #include "platform/databar.h"
 #include "platform/richtextbox.h"
+#include "state/passphraserule.h"
+#include "store/diarykeyatlogin.h"
 #include "store/diarystore.h"
 #include "ui/main/entrybinding.h"
 
@@ -102,6 +104,33 @@ void BM_Unlock(benchmark::State &state)
     }
 }
 
+// A login, from the click to the first entry readable: the pass phrase checked and the diary of
+// 100,000 entries opened. Arg 0: a plain diary, checked by the stored digest. Arg 1: an
+// encrypted diary, checked by opening its key, which the diary then takes. Arg 2, the
+// reference: the encrypted diary checked by the digest and then unlocked by deriving its key.
+void BM_Login(benchmark::State &state)
+{
+    static const QString digest = PassPhraseRule::make(benchPassPhrase());
+    const QString &path = copyOf(state.range(0) != 0);
+    for (auto _ : state) {
+        DiaryKeyAtLogin key;
+        key.setPath(path);
+        bool passed = false;
+        if (state.range(0) == 1) {
+            const std::optional<bool> opens = key.tryPassPhrase(benchPassPhrase());
+            passed = (opens && *opens) || PassPhraseRule::test(benchPassPhrase(), digest);
+        } else {
+            passed = PassPhraseRule::test(benchPassPhrase(), digest);
+        }
+        DiaryStore store;
+        store.open(path);
+        if (store.isLocked() && !key.unlock(store))
+            store.unlock(benchPassPhrase());
+        if (!passed || store.current()->state != EntryState::Readable)
+            state.SkipWithError("the login did not open the diary");
+    }
+}
+
 void BM_StepThrough(benchmark::State &state)
 {
     DiaryStore store;
@@ -150,6 +179,7 @@ void BM_SaveEntry(benchmark::State &state)
 BENCHMARK(BM_EncryptEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_DecryptEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Unlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Login)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_OpenToFirstEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StepThrough)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StepInEntryView)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

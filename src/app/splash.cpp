@@ -66,6 +66,7 @@ void Splash::Form_Load()
     if (m_state.PasswordProtected) {
         m_login = new Login(m_state, m_services.prompts, m_services.exit, *mainWindow);
         m_login->setAttribute(Qt::WA_DeleteOnClose);
+        m_login->setDiaryKey(&mainWindow->diaryKeyAtLogin());
         connect(m_login, &Login::loggedIn, mainWindow, &Main::unlockDiary);
         m_login->Form_Load();
         m_login->show();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class EntryCrypto;
+
 /** Whether an entry's text could be read. */
 enum class EntryState {
     Readable,
@@ -138,6 +140,9 @@ public:
     bool isLocked() const;
     /** Unlocks an encrypted diary with its pass phrase and reads the current record again. */
     Result unlock(const QString &passPhrase);
+    /** Unlocks an encrypted diary with its key opened beforehand from the wrapping given;
+     *  refused when the diary's stored key is another one now. */
+    Result unlockWith(const QByteArray &wrapped, std::unique_ptr<EntryCrypto> crypto);
     /** Encrypts every entry under a new key wrapped with the pass phrase, all or none. */
     Result encryptEntries(const QString &passPhrase, const Progress &progress = {});
     /** Decrypts every entry of the unlocked diary, all or none. */

@@ -33,6 +33,17 @@ Result DiaryStore::unlock(const QString &passPhrase)
     return Result::success();
 }
 
+Result DiaryStore::unlockWith(const QByteArray &wrapped, std::unique_ptr<EntryCrypto> crypto)
+{
+    if (!isLocked())
+        return Result::success();
+    if (!crypto || wrapped != d->wrappedKey)
+        return Result::failure(QStringLiteral("The diary's key changed since it was opened."));
+    d->crypto = std::move(crypto);
+    rereadCurrent();
+    return Result::success();
+}
+
 Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &progress)
 {
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;

@@ -1,3 +1,4 @@
+#include "store/diarykeyatlogin.h"
 #include "store/diarystore.h"
 #include "support/rawdiary.h"
 
@@ -98,6 +99,9 @@ private slots:
     void damagedEntriesAreToldApartAndKept_data();
     void damagedEntriesAreToldApartAndKept();
     void cancelledConversionChangesNothing();
+    void earlierWrappingIsSetBack();
+    void keyOpenedAtLoginUnlocksTheDiary_data();
+    void keyOpenedAtLoginUnlocksTheDiary();
 };
 
 void DiaryEncryptionTest::encryptedEntriesReadBackAndLeaveNoPlainTextOnDisk()
@@ -303,6 +307,88 @@ void DiaryEncryptionTest::cancelledConversionChangesNothing()
     // The diary goes on as it was.
     QVERIFY(addEntry(store, QStringLiteral("04-04-2026"), QStringLiteral("still plain")));
     QCOMPARE(storedEntries(path).last(), QStringLiteral("still plain"));
+}
+
+void DiaryEncryptionTest::earlierWrappingIsSetBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    makeEncryptedDiary(path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.unlock(PassPhrase));
+        const QByteArray earlier = store.wrappedKey();
+        QVERIFY(!earlier.isEmpty());
+        QVERIFY(store.changePassPhrase(QStringLiteral("Red Sky")));
+        QVERIFY(store.wrappedKey() != earlier);
+        QVERIFY(store.restoreWrappedKey(earlier));
+        QCOMPARE(store.wrappedKey(), earlier);
+        QVERIFY(!store.restoreWrappedKey(QByteArray()));
+    }
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(!store.unlock(QStringLiteral("Red Sky")));
+    QVERIFY(store.unlock(PassPhrase));
+    QCOMPARE(records(store).at(0).entry, sampleEntries()[0]);
+}
+
+void DiaryEncryptionTest::keyOpenedAtLoginUnlocksTheDiary_data()
+{
+    QTest::addColumn<QString>("diary");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("opens");          // -1: no key to try, 0: refused, 1: opened
+    QTest::addColumn<bool>("rewrappedMeanwhile");
+    QTest::addColumn<bool>("unlocks");
+    QTest::newRow("the diary's pass phrase") << "encrypted" << PassPhrase << 1 << false << true;
+    QTest::newRow("another pass phrase") << "encrypted" << QStringLiteral("blue sky at night") << 0 << false << false;
+    QTest::newRow("a plain diary has no key") << "plain" << PassPhrase << -1 << false << false;
+    QTest::newRow("no diary yet") << "missing" << PassPhrase << -1 << false << false;
+    QTest::newRow("not a diary") << "garbage" << PassPhrase << -1 << false << false;
+    // Another program gave the diary a new pass phrase between the login and the opening.
+    QTest::newRow("re-wrapped meanwhile") << "encrypted" << PassPhrase << 1 << true << false;
+}
+
+void DiaryEncryptionTest::keyOpenedAtLoginUnlocksTheDiary()
+{
+    QFETCH(QString, diary);
+    QFETCH(QString, typed);
+    QFETCH(int, opens);
+    QFETCH(bool, rewrappedMeanwhile);
+    QFETCH(bool, unlocks);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("diary.mdb"));
+    if (diary == QLatin1String("encrypted"))
+        makeEncryptedDiary(path);
+    else if (diary == QLatin1String("plain"))
+        makeDiary(path);
+    else if (diary == QLatin1String("garbage")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    DiaryKeyAtLogin key;
+    key.setPath(path);
+    const std::optional<bool> opened = key.tryPassPhrase(typed);
+    QCOMPARE(opened.has_value() ? int(*opened) : -1, opens);
+    if (rewrappedMeanwhile) {
+        DiaryStore other;
+        QVERIFY(other.open(path));
+        QVERIFY(other.unlock(PassPhrase));
+        QVERIFY(other.changePassPhrase(PassPhrase));
+    }
+    if (diary == QLatin1String("garbage"))
+        return;
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QCOMPARE(key.unlock(store), unlocks);
+    // The key is given up either way.
+    QVERIFY(!key.unlock(store));
+    if (diary == QLatin1String("encrypted")) {
+        QCOMPARE(store.isLocked(), !unlocks);
+        if (unlocks)
+            QCOMPARE(records(store).at(2).entry, sampleEntries()[2]);
+    }
 }
 
 QTEST_GUILESS_MAIN(DiaryEncryptionTest)

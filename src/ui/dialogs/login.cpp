@@ -8,6 +8,7 @@
 #include "platform/twips.h"
 #include "state/passphraserule.h"
 #include "state/programstate.h"
+#include "store/diarykeyatlogin.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -64,12 +65,23 @@ void Login::Form_Load()
     CenterForm(*this);
 }
 
+void Login::setDiaryKey(DiaryKeyAtLogin *key)
+{
+    m_diaryKey = key;
+}
+
 void Login::Command1_Click()
 {
     // The pass phrase first, case-sensitive; the login name only when it passed, in any case.
-    const bool passed = PassPhraseRule::test(PassInput->text(), m_state.PassPhrase) &&
+    // A pass phrase that opens the encrypted diary's key is the diary's own: it passes. One that
+    // does not is tested against the stored digest, which may be of another pass phrase.
+    const std::optional<bool> opensDiary =
+        m_diaryKey ? m_diaryKey->tryPassPhrase(PassInput->text()) : std::nullopt;
+    const bool passed = ((opensDiary && *opensDiary) || PassPhraseRule::test(PassInput->text(), m_state.PassPhrase)) &&
                         Userinput->text().toLower() == m_state.UserName.toLower();
     if (!passed) {
+        if (m_diaryKey)
+            m_diaryKey->forget();
         m_prompts.messageBox(this,
                              QStringLiteral("Notice! Your Login Name or Password was incorrect!") +
                                  QStringLiteral("\r\n") + QStringLiteral("Please try again") +

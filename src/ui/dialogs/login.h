@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class QPushButton;
+class DiaryKeyAtLogin;
 class PictureCanvas;
 struct ProgramState;
 class Prompts;
@@ -18,6 +19,10 @@ class Login : public QDialog
 public:
     /** mainWindow is the loaded, hidden main window that a successful login shows. */
     Login(const ProgramState &state, Prompts &prompts, ProgramExit &exit, QWidget &mainWindow);
+
+    /** Where the diary's entries are encrypted, a pass phrase that opens the diary's key passes
+     *  without the stored digest being made again: one costly check instead of two. */
+    void setDiaryKey(DiaryKeyAtLogin *key);
 
     void Form_Load();
     void Command1_Click();
@@ -42,6 +47,7 @@ private:
     Prompts &m_prompts;
     ProgramExit &m_exit;
     QWidget &m_mainWindow;
+    DiaryKeyAtLogin *m_diaryKey = nullptr;
     PictureCanvas *m_canvas;
     bool m_loggedIn = false;
 };

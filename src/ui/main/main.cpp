@@ -252,8 +252,7 @@ void Main::openDiary()
     if (m_diaryOpened)
         return;
     m_diaryOpened = true;
-    // A relative path names a diary in the per-user data folder, wherever the program started.
-    const QString path = DiaryLocation::resolve(Data1->databaseName());
+    const QString path = diaryPath();
     Result opened = path.isEmpty() ? Result::success() : DiaryLocation::makeFolderFor(path);
     if (opened)
         opened = m_store.open(path);
@@ -285,14 +284,29 @@ void Main::openDiary()
         m_state.DaysSinceCompress = 0;
 }
 
+QString Main::diaryPath() const
+{
+    // A relative path names a diary in the per-user data folder, wherever the program started.
+    return DiaryLocation::resolve(Data1->databaseName());
+}
+
+DiaryKeyAtLogin &Main::diaryKeyAtLogin()
+{
+    m_keyAtLogin.setPath(diaryPath());
+    return m_keyAtLogin;
+}
+
 void Main::unlockDiary(const QString &passPhrase)
 {
     upgradePassPhraseDigest(passPhrase);
     openDiary();
-    if (!m_store.isOpen())
+    if (!m_store.isOpen()) {
+        m_keyAtLogin.forget();
         return;
+    }
     if (m_store.isLocked()) {
-        if (!m_store.unlock(passPhrase))
+        // The key the login opened unlocks the diary without deriving it from the pass phrase again.
+        if (!m_keyAtLogin.unlock(m_store) && !m_store.unlock(passPhrase))
             EncryptionChange::askToUnlock(m_store,
                                           QStringLiteral("The password you logged in with does not open this "
                                                          "diary. Please enter the diary's password:"),
@@ -302,6 +316,7 @@ void Main::unlockDiary(const QString &passPhrase)
         // options ask.
         EncryptionChange::encrypt(m_store, passPhrase, m_services.prompts, this);
     }
+    m_keyAtLogin.forget();
     m_binding->showCurrent();
 }
 
@@ -435,7 +450,8 @@ void Main::upgradePassPhraseDigest(const QString &passPhrase)
 {
     // A digest of an earlier release, made at cheaper limits, is made anew now that the pass
     // phrase that passed is at hand. When that fails the old digest stays; it still works.
-    if (!PassPhraseRule::needsUpgrade(m_state.PassPhrase))
+    // The login may have passed by the diary's key alone; the old digest must match as well.
+    if (!PassPhraseRule::needsUpgrade(m_state.PassPhrase) || !PassPhraseRule::test(passPhrase, m_state.PassPhrase))
         return;
     const QString digest = PassPhraseRule::make(passPhrase);
     if (digest.isEmpty() || !PassPhraseRule::test(passPhrase, digest))

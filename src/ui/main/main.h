@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/diarykeyatlogin.h"
 #include "store/diarystore.h"
 #include "ui/main/mainmenu.h"
 
@@ -89,6 +90,9 @@ public:
     /** Waits for the daily copy of the diary, if one is being taken. */
     void waitForBackup();
 
+    /** The key of the diary the login opens, tried with the pass phrase typed at the login. */
+    DiaryKeyAtLogin &diaryKeyAtLogin();
+
     DiaryStore &diary() { return m_store; }
     QPrinter &printer() { return *m_printer; }
     EntryBinding &binding() { return *m_binding; }
@@ -133,6 +137,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    /** The diary file the data path names. */
+    QString diaryPath() const;
     void createWelcomePage();
     void createMenuPage();
     void createEntryView();
@@ -155,6 +161,7 @@ private:
     QPointer<Options> m_options;
     QPointer<Help> m_help;
     DiaryStore m_store;
+    DiaryKeyAtLogin m_keyAtLogin;
     bool m_diaryOpened = false;
     std::unique_ptr<EntryBinding> m_binding;
     // One printer for the run, so that the next print dialog offers the printer chosen last.

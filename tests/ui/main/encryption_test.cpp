@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sodium.h>
+
 namespace {
 
 const QString Ann = QStringLiteral("Ann");
@@ -195,6 +197,7 @@ private slots:
     void copiesAreReplacedWhenEntriesBecomeEncrypted_data();
     void copiesAreReplacedWhenEntriesBecomeEncrypted();
     void unsealedRowIsToldAndSealedWhenSaved();
+    void loginIntoAnEncryptedDiaryOpensItsKeyOnce();
     void failedSettingsWriteKeepsDiaryAndSettingsTogether_data();
     void failedSettingsWriteKeepsDiaryAndSettingsTogether();
 };
@@ -501,6 +504,37 @@ void EncryptionTest::unsealedRowIsToldAndSealedWhenSaved()
     run.logIn(QStringLiteral("Blue Sky"));
     QCOMPARE(run.shownEntries().last(), QStringLiteral("planted"));
     QCOMPARE(f.messages().size(), 1);
+}
+
+void EncryptionTest::loginIntoAnEncryptedDiaryOpensItsKeyOnce()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Blue Sky"));
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    // A digest of the cheaper limits of an earlier release, of another pass phrase than the
+    // diary's: the login checks the pass phrase by the diary's key, and the digest is not made
+    // anew from a pass phrase it does not hold.
+    QVERIFY(sodium_init() >= 0);
+    char interactive[crypto_pwhash_STRBYTES];
+    QVERIFY(crypto_pwhash_str(interactive, "Grey Sky", 8, crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0);
+    const QString oldDigest = QString::fromLatin1(interactive);
+    f.doubles.settings.set(QStringLiteral("Security"), QStringLiteral("PassPhrase"), oldDigest);
+    Run run(f.doubles);
+    // The right pass phrase with a wrong name is refused, and the key opened for it is dropped.
+    run.login->Userinput->setText(QStringLiteral("Bob"));
+    run.login->PassInput->setText(QStringLiteral("Blue Sky"));
+    run.login->Command1_Click();
+    QVERIFY(!run.main->isVisible());
+    QCOMPARE(f.doubles.prompts.messages.size(), 1);
+    QVERIFY(!run.main->diaryKeyAtLogin().unlock(run.main->diary()));
+    f.doubles.prompts.messages.clear();
+    run.logIn(QStringLiteral("Blue Sky"));
+    QVERIFY(!run.main->diary().isLocked());
+    QVERIFY(f.doubles.prompts.passwordPrompts.isEmpty());
+    QVERIFY(f.doubles.prompts.messages.isEmpty());
+    QCOMPARE(run.shownEntries(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    QCOMPARE(f.doubles.settings.value(QStringLiteral("Security"), QStringLiteral("PassPhrase")), oldDigest);
 }
 
 void EncryptionTest::failedSettingsWriteKeepsDiaryAndSettingsTogether_data()
