@@ -2,6 +2,7 @@
 
 #include "platform/backgrounds.h"
 #include "platform/centerform.h"
+#include "platform/designfonts.h"
 #include "platform/picturecanvas.h"
 #include "platform/services.h"
 #include "platform/settingsstore.h"
@@ -12,6 +13,8 @@
 #include "state/settingscatalogue.h"
 #include "ui/dialogs/login.h"
 #include "ui/main/main.h"
+
+#include <QPainter>
 
 using namespace SettingsCatalogue;
 
@@ -35,9 +38,12 @@ Splash::Splash(ProgramState &state, Services &services, std::function<Main *()> 
       m_pause(std::move(pause)), m_canvas(new PictureCanvas(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setFont(DesignFonts::windowDefault());
     const QSize client = Twips::rect(0, 0, 6105, 4065).size();
-    setFixedSize(client);
-    m_canvas->setGeometry(QRect(QPoint(0, 0), client));
+    // A fixed single border and no title bar: a one-pixel line drawn around the client area,
+    // since the window manager is asked for no frame at all.
+    setFixedSize(client.grownBy(QMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth)));
+    m_canvas->setGeometry(QRect(QPoint(BorderWidth, BorderWidth), client));
     m_canvas->setPicture(Backgrounds::splash());
     Label1 = makeLabel(QStringLiteral("Beta User"), m_canvas, 1320, 2160, 3495, Qt::AlignHCenter);
     Label2 = makeLabel(QStringLiteral("Please see beta.txt for more information"), m_canvas, 360,
@@ -74,6 +80,14 @@ void Splash::Form_Load()
     }
     mainWindow->show();
     mainWindow->askForDiaryPassword();
+}
+
+void Splash::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, BorderWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 Login *Splash::loginWindow() const

@@ -33,6 +33,12 @@ public:
     TransparentLabel *Label2;
     TransparentLabel *Label3;
 
+    /** The width in pixels of the border around the client area. */
+    static constexpr int BorderWidth = 1;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void readSettings();
     void recordFirstStart();

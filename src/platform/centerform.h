@@ -10,5 +10,7 @@ class QWidget;
  *  a negative coordinate, which is kept. */
 QPointF centeredOrigin(QSizeF screenTwips, QSizeF windowTwips);
 
-/** Moves the window to the middle of its screen without changing its size. */
+/** Moves the window to the middle of its screen without changing its size: its outer size,
+ *  frame and menu bar included, is centred. A window not shown yet is centred again with its
+ *  frame once a window manager has framed it. */
 void CenterForm(QWidget &window);

@@ -25,4 +25,9 @@ QFont timesNewRoman(double pointSize)
     return font;
 }
 
+QFont windowDefault()
+{
+    return msSansSerif(8.25);
+}
+
 } // namespace DesignFonts

@@ -9,4 +9,8 @@ namespace DesignFonts {
 QFont msSansSerif(double pointSize, bool bold = false);
 QFont timesNewRoman(double pointSize);
 
+/** The font of every control whose window sets none: the system font the windows were laid
+ *  out with, MS Sans Serif 8 pt, whose texts fit the controls' designed sizes. */
+QFont windowDefault();
+
 } // namespace DesignFonts

@@ -9,6 +9,7 @@
 #include "ui/main/main.h"
 
 #include <QLineEdit>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -224,9 +225,15 @@ void SplashTest::splashLabels()
     QCOMPARE(splash.Label1->text(), QStringLiteral("Beta User"));
     QCOMPARE(splash.Label2->text(), QStringLiteral("Please see beta.txt for more information"));
     QCOMPARE(splash.Label3->text(), QStringLiteral("Please wait, loading"));
-    QCOMPARE(splash.size(), QSize(407, 271));
+    // The client area, inside a fixed single border and no title bar.
+    QWidget *client = splash.Label3->parentWidget();
+    QCOMPARE(client->geometry(), QRect(1, 1, 407, 271));
+    QCOMPARE(splash.size(), QSize(409, 273));
     QCOMPARE(splash.Label3->geometry(), QRect(232, 248, 169, 17));
     QVERIFY(splash.windowFlags() & Qt::FramelessWindowHint);
+    const QImage shot = splash.grab().toImage();
+    for (const QPoint corner : {QPoint(0, 0), QPoint(408, 272), QPoint(204, 0), QPoint(0, 136)})
+        QCOMPARE(shot.pixelColor(corner), QColor(Qt::black));
 }
 
 void SplashTest::oddSettingsStillStart_data()

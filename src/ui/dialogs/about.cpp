@@ -2,6 +2,7 @@
 
 #include "platform/backgrounds.h"
 #include "platform/centerform.h"
+#include "platform/designfonts.h"
 #include "platform/picturecanvas.h"
 #include "platform/transparentlabel.h"
 #include "platform/twips.h"
@@ -31,6 +32,7 @@ About::About(QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About..."));
+    setFont(DesignFonts::windowDefault());
     setModal(false);
     const QSize client = Twips::rect(0, 0, 6120, 4020).size();
     setFixedSize(client);

@@ -2,6 +2,8 @@
 
 #include "platform/backgrounds.h"
 #include "platform/centerform.h"
+#include "platform/designfonts.h"
+#include "platform/passwordbox.h"
 #include "platform/picturecanvas.h"
 #include "platform/programexit.h"
 #include "platform/prompts.h"
@@ -23,6 +25,7 @@ Login::Login(const ProgramState &state, Prompts &prompts, ProgramExit &exit, QWi
       m_canvas(new PictureCanvas(this))
 {
     setWindowTitle(QStringLiteral("Quillo 96 Login"));
+    setFont(DesignFonts::windowDefault());
     setModal(false);
     setSizeGripEnabled(false);
     const QSize client = Twips::rect(0, 0, 5865, 3480).size();
@@ -38,7 +41,7 @@ Login::Login(const ProgramState &state, Prompts &prompts, ProgramExit &exit, QWi
     PassInput = new QLineEdit(m_canvas);
     PassInput->setObjectName(QStringLiteral("PassInput"));
     PassInput->setAccessibleName(QStringLiteral("Password"));
-    PassInput->setEchoMode(QLineEdit::Password);
+    makePasswordBox(*PassInput);
     Twips::place(*PassInput, 2415, 1980, 2685, 285);
 
     Command1 = new QPushButton(QStringLiteral("&Login"), m_canvas);

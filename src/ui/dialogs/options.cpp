@@ -3,6 +3,8 @@
 #include "platform/backgrounds.h"
 #include "platform/centerform.h"
 #include "platform/clock.h"
+#include "platform/designfonts.h"
+#include "platform/passwordbox.h"
 #include "platform/prompts.h"
 #include "platform/services.h"
 #include "platform/settingsstore.h"
@@ -63,6 +65,7 @@ Options::Options(ProgramState &state, Services &services, DiaryStore *diary, QWi
 {
     m_makeDigest = PassPhraseRule::make;
     setAttribute(Qt::WA_DeleteOnClose);
+    setFont(DesignFonts::windowDefault());
     setWindowTitle(QStringLiteral("Quillo 96 Options"));
     resize(Twips::rect(0, 0, 6930, 3840).size());
 
@@ -75,7 +78,7 @@ Options::Options(ProgramState &state, Services &services, DiaryStore *diary, QWi
     Label2 = place(new QLabel(QStringLiteral("Password:"), Frame1), 240, 960, 1215, 255);
     Password = place(new QLineEdit(Frame1), 1080, 960, 1695, 285);
     Password->setObjectName(QStringLiteral("Password"));
-    Password->setEchoMode(QLineEdit::Password);
+    makePasswordBox(*Password);
     chkUseEncrypt = place(new QCheckBox(QStringLiteral("Encrypt Entries"), Frame1), 120, 1440, 2415, 255);
 
     Frame2 = place(new QGroupBox(QStringLiteral("Diary Options"), this), 3600, 1320, 3255, 1815);
@@ -103,7 +106,9 @@ Options::Options(ProgramState &state, Services &services, DiaryStore *diary, QWi
 
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, &Options::helpRequested);
-    connect(chkPasswordProtection, &QCheckBox::clicked, this, &Options::chkPasswordProtection_Click);
+    // The enabling rule follows the box's state, however it changes: a click, the keyboard or a
+    // screen reader's toggle.
+    connect(chkPasswordProtection, &QCheckBox::stateChanged, this, &Options::chkPasswordProtection_Click);
     connect(Command1, &QPushButton::clicked, this, &Options::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Options::Command2_Click);
 }

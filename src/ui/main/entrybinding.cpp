@@ -50,11 +50,16 @@ void EntryBinding::showCurrent()
     // locked diary takes no change.
     m_entry.setReadOnly(!record || state == EntryState::Locked);
     m_dateChanged = false;
-    m_bar.setMovesEnabled(m_store.canMoveBackwards(), m_store.canMoveForwards());
+    updateMoves();
     if (record && record->unsealed && !m_unsealedTold.contains(record->id)) {
         m_unsealedTold.insert(record->id);
         emit unsealedEntryShown(unsealedNotice());
     }
+}
+
+void EntryBinding::updateMoves()
+{
+    m_bar.setMovesEnabled(m_store.canMoveBackwards(), m_store.canMoveForwards());
 }
 
 void EntryBinding::setDateCaption(const QString &caption)

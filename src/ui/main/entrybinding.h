@@ -23,6 +23,8 @@ public:
     /** Shows the current record, or empty, read-only controls when none is current. An entry
      *  that cannot be read shows a notice instead; a locked one is read-only. */
     void showCurrent();
+    /** Enables the data bar's moves as the recordset allows them now, e.g. after a save. */
+    void updateMoves();
 
     /** The notices shown for an entry of a locked diary and for a damaged entry. */
     static QString lockedNotice();

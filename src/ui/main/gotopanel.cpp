@@ -14,6 +14,9 @@ GotoPanel::GotoPanel(DiaryStore &store, QWidget *parent)
       Timer2(new QTimer(this))
 {
     setObjectName(QStringLiteral("GotoBox"));
+    // The panel itself is a tab stop, before its list, as a picture box is.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(QStringLiteral("Goto"));
     Twips::place(*this, OutLeft, 480, 3975, 2415);
 
     DBList1->setObjectName(QStringLiteral("DBList1"));

@@ -85,6 +85,7 @@ Main::Main(ProgramState &state, Services &services)
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("Main"));
+    setFont(DesignFonts::windowDefault());
     setWindowTitle(QStringLiteral("Quillo 96"));
     m_canvas->setFixedSize(Twips::rect(0, 0, 8325, 6210).size());
     m_canvas->setPicture(Backgrounds::parchment());
@@ -189,7 +190,8 @@ void Main::createEntryView()
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
     setTabOrder(Command3, Command5);
-    setTabOrder(Command5, GotoBox->DBList1);
+    setTabOrder(Command5, GotoBox);
+    setTabOrder(GotoBox, GotoBox->DBList1);
     setTabOrder(GotoBox->DBList1, GotoBox->Command6);
     setTabOrder(GotoBox->Command6, Entry);
 }
@@ -261,6 +263,9 @@ void Main::openDiary()
         reportFailure(opened.error);
         return;
     }
+    // The date list shows the diary's dates from the moment it opens (a few milliseconds even
+    // for 100,000 entries).
+    GotoBox->rows->ReFill();
     // Writes reach the file itself a few seconds after the person stops saving.
     m_idleCheckpoint = new IdleCheckpoint(m_store, 2000, this);
     // A failure of the copy never stops the program; it is told once, plainly.
@@ -483,9 +488,16 @@ void Main::newEntry()
         reportFailure(DiaryStore::lockedMessage());
         return;
     }
-    // Every step that fails is skipped, and nothing is reported.
-    if (m_store.addNew())
+    // Every step that fails is skipped, and nothing is reported; but when the change of the
+    // entry shown could not be written, New stops with the reason, and today's date is not put
+    // on that entry.
+    const Result added = m_store.addNew();
+    if (added) {
         m_binding->showCurrent();
+    } else if (m_store.hasCurrent()) {
+        reportFailure(added.error);
+        return;
+    }
     m_binding->setDateCaption(todayShortDate());
     if (Entry->isVisible())
         Entry->setFocus();
@@ -535,6 +547,8 @@ void Main::saveEntry()
     const QByteArray before = m_store.bookmark();
     if (m_store.setBookmark(m_store.lastModified()) && m_store.bookmark() != before)
         m_binding->showCurrent();
+    // A new entry saved at the end is the last record now: the moves follow.
+    m_binding->updateMoves();
     GotoBox->rows->ReFill();
     emit entrySaved();
 }

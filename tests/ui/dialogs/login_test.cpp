@@ -59,6 +59,10 @@ void LoginTest::layout()
     QCOMPARE(f.login->Command2->text(), QStringLiteral("Exit"));
     QVERIFY(f.login->Command1->isDefault());
     QCOMPARE(f.login->PassInput->echoMode(), QLineEdit::Password);
+    // A star for each character, whatever the style's own mask.
+    QTest::keyClicks(f.login->PassInput, QStringLiteral("passe"));
+    QCOMPARE(f.login->PassInput->displayText(), QStringLiteral("*****"));
+    f.login->PassInput->clear();
     QCOMPARE(f.login->Userinput->geometry(), QRect(161, 106, 179, 19));
     QCOMPARE(f.login->Userinput->nextInFocusChain(), f.login->PassInput);
     QVERIFY(f.login->Userinput->text().isEmpty());

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QTest>
 
 namespace {
@@ -60,6 +62,8 @@ private slots:
     void load_data();
     void load();
     void enablingRuleKeepsText();
+    void enablingRuleFollowsEveryWayOfTicking_data();
+    void enablingRuleFollowsEveryWayOfTicking();
     void saveWritesSevenKeysInOrder();
     void savePassPhrase_data();
     void savePassPhrase();
@@ -92,6 +96,9 @@ void OptionsTest::layout()
     QCOMPARE(o.chkSound->text(), QStringLiteral("Sound"));
     QCOMPARE(o.Label3->text(), QStringLiteral("Path to diary data files:"));
     QCOMPARE(o.Password->echoMode(), QLineEdit::Password);
+    o.Password->setText(QStringLiteral("pw!"));
+    QCOMPARE(o.Password->displayText(), QStringLiteral("***"));
+    o.Password->clear();
     QCOMPARE(o.Command2->geometry(), Twips::rect(5640, 3360, 1215, 375));
     QCOMPARE(o.chkSound->geometry(), Twips::rect(120, 1320, 2775, 255));
     QVERIFY(!o.Command2->isDefault());
@@ -167,6 +174,37 @@ void OptionsTest::enablingRuleKeepsText()
     o.chkPasswordProtection->setCheckState(Qt::PartiallyChecked);
     o.chkPasswordProtection_Click();
     QVERIFY(!o.UserName->isEnabled());
+}
+
+void OptionsTest::enablingRuleFollowsEveryWayOfTicking_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse") << QStringLiteral("mouse");
+    QTest::newRow("space bar") << QStringLiteral("key");
+    QTest::newRow("a screen reader's toggle") << QStringLiteral("accessible");
+}
+
+void OptionsTest::enablingRuleFollowsEveryWayOfTicking()
+{
+    QFETCH(QString, how);
+    OptionsFixture f;
+    Options &o = f.open();
+    QVERIFY(!o.UserName->isEnabled());
+    for (const bool ticked : {true, false}) {
+        if (how == QLatin1String("mouse")) {
+            QTest::mouseClick(o.chkPasswordProtection, Qt::LeftButton, {}, QPoint(8, o.chkPasswordProtection->height() / 2));
+        } else if (how == QLatin1String("key")) {
+            o.chkPasswordProtection->setFocus();
+            QTest::keyClick(o.chkPasswordProtection, Qt::Key_Space);
+        } else {
+            QAccessibleInterface *box = QAccessible::queryAccessibleInterface(o.chkPasswordProtection);
+            QVERIFY(box && box->actionInterface());
+            box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+        QTRY_COMPARE(o.chkPasswordProtection->isChecked(), ticked);
+        QCOMPARE(o.UserName->isEnabled(), ticked);
+        QCOMPARE(o.Password->isEnabled(), ticked);
+    }
 }
 
 void OptionsTest::saveWritesSevenKeysInOrder()

@@ -9,7 +9,9 @@
 #include "store/diarybackup.h"
 #include "support/documentdescription.h"
 #include "support/testpictures.h"
+#include "ui/main/datelistmodel.h"
 #include "ui/main/entrybinding.h"
+#include "ui/main/gotopanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +131,12 @@ private slots:
     void richEntryReopensAsItWasShown();
     void refusedPictureIsToldInAMessage();
     void loginUpgradesAnOldDigest();
+    void dataBarFollowsEveryChange_data();
+    void dataBarFollowsEveryChange();
+    void dateListIsFilledWhenTheDiaryOpens();
+    void newStopsWhenThePendingChangeCannotBeWritten();
+    void savingAnOlderEntryKeepsItCurrent();
+    void exitAfterEditingAnEntryStoresNothing();
 };
 
 void EntryCommandsTest::newTypeSave()
@@ -558,6 +566,155 @@ void EntryCommandsTest::loginUpgradesAnOldDigest()
     const qsizetype saves = d.doubles.settings.saves().size();
     d.window->unlockDiary(QStringLiteral("pw"));
     QCOMPARE(d.doubles.settings.saves().size(), saves);
+}
+
+namespace {
+
+// The data bar's four moves as "first previous next last", each 1 when enabled.
+QString movesEnabled(const DataBar &bar)
+{
+    QString moves;
+    for (const QToolButton *button : {bar.firstButton(), bar.previousButton(), bar.nextButton(), bar.lastButton()})
+        moves += button->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return moves;
+}
+
+} // namespace
+
+void EntryCommandsTest::dataBarFollowsEveryChange_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("moves");
+    auto addRow = [](const char *name, int entries, const char *steps, const char *moves) {
+        QTest::newRow(name) << entries << QString::fromLatin1(steps).split(QLatin1Char(' '))
+                            << QString::fromLatin1(moves);
+    };
+    addRow("a new entry saved in an empty diary", 0, "new save", "0000");
+    addRow("a new entry saved at the end", 2, "new save", "1100");
+    addRow("saved twice at the end", 2, "new save save", "1100");
+    addRow("a new entry saved from the first", 2, "first new save", "1100");
+    addRow("the first", 3, "first", "0011");
+    addRow("the first saved", 3, "first save", "0011");
+    addRow("the last", 3, "first last", "1100");
+    addRow("the middle one", 3, "first next", "1111");
+    addRow("the middle one deleted", 3, "first next delete", "1100");
+    addRow("the first deleted", 3, "first delete", "0011");
+}
+
+void EntryCommandsTest::dataBarFollowsEveryChange()
+{
+    QFETCH(int, entries);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, moves);
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    for (int i = 0; i < entries; ++i) {
+        d.window->Command1_Click();
+        d.type(QStringLiteral("entry %1").arg(i));
+        d.window->Command3_Click();
+    }
+    for (const QString &step : steps) {
+        if (step == QLatin1String("new")) {
+            d.window->Command1_Click();
+            d.type(QStringLiteral("new words"));
+        } else if (step == QLatin1String("save")) {
+            d.window->Command3_Click();
+        } else if (step == QLatin1String("delete")) {
+            d.window->Command2_Click();
+        } else if (step == QLatin1String("first")) {
+            d.window->Data1->firstButton()->click();
+        } else if (step == QLatin1String("last")) {
+            d.window->Data1->lastButton()->click();
+        } else if (step == QLatin1String("next")) {
+            d.window->Data1->nextButton()->click();
+        }
+    }
+    QCOMPARE(movesEnabled(*d.window->Data1), moves);
+    // An enabled "next" leads to an entry, never to "No current record.".
+    if (d.window->Data1->nextButton()->isEnabled()) {
+        d.window->Data1->nextButton()->click();
+        QVERIFY(d.window->diary().hasCurrent());
+    }
+    QVERIFY2(d.doubles.prompts.messages.isEmpty(), qPrintable(d.doubles.prompts.messages.value(0).prompt));
+}
+
+void EntryCommandsTest::dateListIsFilledWhenTheDiaryOpens()
+{
+    Diary d;
+    d.open();
+    for (int i = 1; i <= 3; ++i) {
+        d.window->Command1_Click();
+        d.window->binding().setDateCaption(QStringLiteral("0%1-01-2026").arg(i));
+        d.window->Command3_Click();
+    }
+    d.window.reset();
+    // The next start, as the program runs it: the diary opens once the main window has loaded.
+    d.window = std::make_unique<Main>(d.state, d.doubles.services);
+    d.window->Form_Load();
+    QTRY_VERIFY(d.window->diary().isOpen());
+    QCOMPARE(d.window->GotoBox->rows->rowCount(), 3);
+    QCOMPARE(d.window->GotoBox->rows->index(2).data().toString(), QStringLiteral("03-01-2026"));
+}
+
+void EntryCommandsTest::newStopsWhenThePendingChangeCannotBeWritten()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    d.window->binding().setDateCaption(QStringLiteral("01-01-2020"));
+    d.type(QStringLiteral("mine"));
+    d.window->Command3_Click();
+    // Another program changes the entry; the edit typed here then cannot be written over it.
+    QVERIFY(d.storeFromOutside(QStringLiteral("{\\rtf1 theirs}")));
+    d.type(QStringLiteral(" and more"));
+    d.window->Command1_Click();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    QVERIFY(!d.doubles.prompts.messages[0].prompt.isEmpty());
+    // The entry shown keeps its own date and the words typed; no new entry was begun.
+    QCOMPARE(d.window->entrydate->text(), QStringLiteral("01-01-2020"));
+    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral("mine and more"));
+    QVERIFY(!d.window->diary().isNewRecord());
+}
+
+void EntryCommandsTest::savingAnOlderEntryKeepsItCurrent()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    for (const QString &date : {QStringLiteral("01-01-2026"), QStringLiteral("02-01-2026")}) {
+        d.window->Command1_Click();
+        d.window->binding().setDateCaption(date);
+        d.type(date);
+        d.window->Command3_Click();
+    }
+    d.window->Data1->firstButton()->click();
+    d.type(QStringLiteral(" edited"));
+    d.window->Command3_Click();
+    QCOMPARE(d.window->diary().bookmark(), d.window->diary().lastModified());
+    QCOMPARE(d.window->entrydate->text(), QStringLiteral("01-01-2026"));
+    QCOMPARE(d.window->Entry->toPlainText(), QStringLiteral("01-01-2026 edited"));
+    QCOMPARE(movesEnabled(*d.window->Data1), QStringLiteral("0011"));
+    QVERIFY(d.rows()[0][1].contains(QLatin1String("01-01-2026 edited")));
+    QVERIFY(!d.rows()[1][1].contains(QLatin1String("edited")));
+}
+
+void EntryCommandsTest::exitAfterEditingAnEntryStoresNothing()
+{
+    Diary d;
+    d.open();
+    d.window->ShowEntryView();
+    d.window->Command1_Click();
+    d.type(QStringLiteral("kept"));
+    d.window->Command3_Click();
+    const QList<QStringList> before = d.rows();
+    d.type(QStringLiteral(" not kept"));
+    d.window->binding().setDateCaption(QStringLiteral("05-05-2026"));
+    d.window->menu.mnuExit->trigger();
+    QCOMPARE(d.doubles.exit.calls, 1);
+    QCOMPARE(d.rows(), before);
 }
 
 QTEST_MAIN(EntryCommandsTest)

@@ -150,6 +150,18 @@ void MainTest::designedLayout()
     QCOMPARE(f.window->Label40[0]->font().bold(), true);
     QCOMPARE(f.window->Label2->palette().color(QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(f.window->Entry->font().pointSizeF(), 9.75);
+    // The controls that take the focus by Tab, in their designed order, the goto panel itself
+    // among them.
+    QStringList chain;
+    QWidget *widget = f.window->Command1;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+    } while (widget != f.window->Command1 && chain.size() < 20);
+    QCOMPARE(chain, (QStringList{QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Command3"),
+                                 QStringLiteral("Command5"), QStringLiteral("GotoBox"), QStringLiteral("DBList1"),
+                                 QStringLiteral("Command6"), QStringLiteral("Entry")}));
 }
 
 void MainTest::pageTexts()
