@@ -6,9 +6,6 @@
 #include <QSettings>
 #include <QTemporaryFile>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -31,46 +28,23 @@ void createPrivately(const QString &fileName)
         file.setPermissions(OwnerOnly);
 }
 
-// Makes a rename in the folder last through a power cut.
-void syncFolder(const QString &folder)
-{
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0)
-        return;
-    ::fsync(descriptor);
-    ::close(descriptor);
-}
-
-// A whole new settings file beside the real one; committing renames it over the real one, which
-// replaces the file at once, so the store never holds half of the change.
+// Values proven to fit: the whole new settings file was written once beside the real one, so
+// the one write left (through QSettings, which replaces the file at once and keeps its own view
+// of it in step) meets a store that takes it.
 class IniPreparedSettings : public PreparedSettings
 {
 public:
-    IniPreparedSettings(QString aside, QString target)
-        : m_aside(std::move(aside)), m_target(std::move(target))
+    IniPreparedSettings(IniSettingsStore &store, QString application, QList<SettingsValue> values)
+        : m_store(store), m_application(std::move(application)), m_values(std::move(values))
     {
     }
 
-    ~IniPreparedSettings() override
-    {
-        if (!m_aside.isEmpty())
-            QFile::remove(m_aside);
-    }
-
-    bool commit() override
-    {
-        if (m_aside.isEmpty())
-            return false;
-        if (std::rename(QFile::encodeName(m_aside).constData(), QFile::encodeName(m_target).constData()) != 0)
-            return false;
-        m_aside.clear();
-        syncFolder(QFileInfo(m_target).absolutePath());
-        return true;
-    }
+    bool commit() override { return m_store.saveAll(m_application, m_values); }
 
 private:
-    QString m_aside;
-    QString m_target;
+    IniSettingsStore &m_store;
+    QString m_application;
+    QList<SettingsValue> m_values;
 };
 
 } // namespace
@@ -99,6 +73,19 @@ bool IniSettingsStore::save(const QString &application, const QString &section, 
     return true;
 }
 
+bool IniSettingsStore::saveAll(const QString &application, const QList<SettingsValue> &values)
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, application, application);
+    createPrivately(settings.fileName());
+    for (const SettingsValue &value : values)
+        settings.setValue(settingsKey(value.section, value.key), value.text);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        return false;
+    QFile::setPermissions(settings.fileName(), OwnerOnly);
+    return true;
+}
+
 std::unique_ptr<PreparedSettings> IniSettingsStore::prepare(const QString &application,
                                                             const QList<SettingsValue> &values)
 {
@@ -110,13 +97,12 @@ std::unique_ptr<PreparedSettings> IniSettingsStore::prepare(const QString &appli
     if (!QDir().mkpath(targetInfo.absolutePath()))
         return nullptr;
 
-    // The new file starts as a copy of the current one; a temporary file is private from the start.
+    // The whole new file is written once beside the real one, private from the start, and
+    // removed again: when the disk is full or the folder cannot be written, nothing else has
+    // changed yet.
     QTemporaryFile aside(target + QStringLiteral(".XXXXXX"));
     if (!aside.open())
         return nullptr;
-    aside.setAutoRemove(false);
-    const QString asideName = aside.fileName();
-    auto prepared = std::make_unique<IniPreparedSettings>(asideName, target);
     if (targetInfo.exists()) {
         QFile current(target);
         if (!current.open(QIODevice::ReadOnly) || aside.write(current.readAll()) != current.size())
@@ -125,18 +111,15 @@ std::unique_ptr<PreparedSettings> IniSettingsStore::prepare(const QString &appli
     if (!aside.flush())
         return nullptr;
     aside.close();
-
     {
-        QSettings settings(asideName, QSettings::IniFormat);
+        QSettings settings(aside.fileName(), QSettings::IniFormat);
         for (const SettingsValue &value : values)
             settings.setValue(settingsKey(value.section, value.key), value.text);
         settings.sync();
         if (settings.status() != QSettings::NoError)
             return nullptr;
     }
-    if (!QFile::setPermissions(asideName, OwnerOnly))
-        return nullptr;
-    return prepared;
+    return std::make_unique<IniPreparedSettings>(*this, application, values);
 }
 
 QString IniSettingsStore::fileName(const QString &application)

@@ -13,6 +13,8 @@ public:
               const QString &text) override;
     std::unique_ptr<PreparedSettings> prepare(const QString &application,
                                               const QList<SettingsValue> &values) override;
+    /** Stores every value in one write of the file, which replaces it at once. */
+    bool saveAll(const QString &application, const QList<SettingsValue> &values);
 
     /** The file that holds the settings of an application. */
     static QString fileName(const QString &application);

@@ -13,14 +13,14 @@ struct SettingsValue
     QString text;
 };
 
-/** Values written aside from the store, waiting to be put in force together. Destroyed before
+/** Values proven to fit the store, waiting to be put in force together. Destroyed before
  *  commit(), they leave the store as it was. */
 class PreparedSettings
 {
 public:
     virtual ~PreparedSettings() = default;
 
-    /** Puts every value in force at once. False when that failed; the store is as it was. */
+    /** Puts every value in force at once. False when that failed; the store is as it was then. */
     virtual bool commit() = 0;
 };
 
@@ -39,10 +39,11 @@ public:
     virtual bool save(const QString &application, const QString &section, const QString &key,
                       const QString &text) = 0;
 
-    /** Writes the values aside, on disk, so that only putting them in force is left: a change
-     *  of the settings that must go together with another change (the diary's) is prepared
-     *  first and committed once that other change succeeded. Null when the values could not be
-     *  written; nothing changed then. */
+    /** Tries the values on disk without putting them in force, so that what can stop a write
+     *  (a full disk, a file or folder that cannot be written) shows first: a change of the
+     *  settings that must go together with another change (the diary's) is prepared first and
+     *  committed once that other change succeeded, and the other change is undone should the
+     *  commit still fail. Null when the values could not be written; nothing changed then. */
     virtual std::unique_ptr<PreparedSettings> prepare(const QString &application,
                                                       const QList<SettingsValue> &values) = 0;
 };

@@ -29,6 +29,8 @@ private slots:
     void droppedPreparationLeavesTheStoreAsItWas();
     void unwritableStoreRefusesPreparation_data();
     void unwritableStoreRefusesPreparation();
+    void committedValuesAreSeenAndKeptAtOnce();
+    void linkedSettingsFileStaysALink();
 
 private:
     QTemporaryDir m_config;
@@ -152,16 +154,11 @@ void IniSettingsStoreTest::preparedValuesTakeEffectTogetherAtCommit()
         App, {{QStringLiteral("Security"), QStringLiteral("UserName"), QStringLiteral("new")},
               {QStringLiteral("General"), QStringLiteral("Encrypt"), QStringLiteral("True")}});
     QVERIFY(prepared);
-    // Prepared, nothing is in force yet; the values wait beside the store in a private file.
+    // Prepared, nothing is in force yet, and nothing is left beside the store.
     QCOMPARE(store.get(App, QStringLiteral("Security"), QStringLiteral("UserName")), QStringLiteral("old"));
     QCOMPARE(store.get(App, QStringLiteral("General"), QStringLiteral("Encrypt"), QStringLiteral("none")),
              QStringLiteral("none"));
-    const QStringList files = filesIn(folder);
-    QCOMPARE(files.size(), 2);
-    for (const QString &file : files)
-        QVERIFY2(!(QFile::permissions(folder + QLatin1Char('/') + file) &
-                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)),
-                 qPrintable(file));
+    QCOMPARE(filesIn(folder).size(), 1);
 
     QVERIFY(prepared->commit());
     QCOMPARE(store.get(App, QStringLiteral("Security"), QStringLiteral("UserName")), QStringLiteral("new"));
@@ -219,6 +216,42 @@ void IniSettingsStoreTest::unwritableStoreRefusesPreparation()
         QCOMPARE(store.get(App, QStringLiteral("General"), QStringLiteral("Session")), QStringLiteral("yes"));
         QCOMPARE(filesIn(QFileInfo(IniSettingsStore::fileName(App)).absolutePath()).size(), 1);
     }
+}
+
+void IniSettingsStoreTest::committedValuesAreSeenAndKeptAtOnce()
+{
+    // Values of the same length, saved and committed within the same moment: each commit is
+    // read back, and the next save keeps it.
+    IniSettingsStore store;
+    for (int round = 0; round < 50; ++round) {
+        const QString saved = QStringLiteral("A%1").arg(round, 4, 10, QLatin1Char('0'));
+        const QString committed = QStringLiteral("B%1").arg(round, 4, 10, QLatin1Char('0'));
+        QVERIFY(store.save(App, QStringLiteral("Security"), QStringLiteral("PassPhrase"), saved));
+        const std::unique_ptr<PreparedSettings> prepared =
+            store.prepare(App, {{QStringLiteral("Security"), QStringLiteral("PassPhrase"), committed}});
+        QVERIFY(prepared && prepared->commit());
+        QCOMPARE(store.get(App, QStringLiteral("Security"), QStringLiteral("PassPhrase")), committed);
+        QVERIFY(store.save(App, QStringLiteral("General"), QStringLiteral("Session"), QStringLiteral("yes")));
+        QCOMPARE(store.get(App, QStringLiteral("Security"), QStringLiteral("PassPhrase")), committed);
+    }
+}
+
+void IniSettingsStoreTest::linkedSettingsFileStaysALink()
+{
+    // A settings file kept elsewhere and linked in (as a dotfiles folder does) is written through.
+    IniSettingsStore store;
+    const QString elsewhere = m_config.filePath(QStringLiteral("dotfiles.ini"));
+    QFile file(elsewhere);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nSound=True\n");
+    file.close();
+    QDir().mkpath(QFileInfo(IniSettingsStore::fileName(App)).absolutePath());
+    QVERIFY(QFile::link(elsewhere, IniSettingsStore::fileName(App)));
+    const std::unique_ptr<PreparedSettings> prepared =
+        store.prepare(App, {{QStringLiteral("General"), QStringLiteral("Sound"), QStringLiteral("False")}});
+    QVERIFY(prepared && prepared->commit());
+    QVERIFY(QFileInfo(IniSettingsStore::fileName(App)).isSymLink());
+    QVERIFY(bytesOf(elsewhere).contains("Sound=False"));
 }
 
 QTEST_GUILESS_MAIN(IniSettingsStoreTest)

@@ -25,6 +25,7 @@ public:
     {
         if (!canCancel)
             m_dialog->setCancelButton(nullptr);
+        m_canCancel = canCancel;
         m_dialog->setWindowTitle(QStringLiteral("Quillo 96"));
         m_dialog->setWindowModality(Qt::ApplicationModal);
         m_dialog->setMinimumDuration(500);
@@ -37,12 +38,14 @@ public:
         return [this](qint64 done, qint64 total) {
             m_dialog->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
             m_dialog->setValue(static_cast<int>(done));
-            return !m_dialog->wasCanceled();
+            // Closing the dialog cancels too; a conversion that may not be cancelled goes on.
+            return !m_canCancel || !m_dialog->wasCanceled();
         };
     }
 
 private:
     std::unique_ptr<QProgressDialog> m_dialog;
+    bool m_canCancel = true;
 };
 
 // Runs a conversion under the progress dialog and tells its failure. Whether it succeeded.

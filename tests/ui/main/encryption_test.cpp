@@ -18,7 +18,10 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QApplication>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <sodium.h>
 
@@ -198,6 +201,7 @@ private slots:
     void copiesAreReplacedWhenEntriesBecomeEncrypted();
     void unsealedRowIsToldAndSealedWhenSaved();
     void loginIntoAnEncryptedDiaryOpensItsKeyOnce();
+    void settingTheDiaryBackCannotBeCancelled();
     void failedSettingsWriteKeepsDiaryAndSettingsTogether_data();
     void failedSettingsWriteKeepsDiaryAndSettingsTogether();
 };
@@ -535,6 +539,38 @@ void EncryptionTest::loginIntoAnEncryptedDiaryOpensItsKeyOnce()
     QVERIFY(f.doubles.prompts.messages.isEmpty());
     QCOMPARE(run.shownEntries(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     QCOMPARE(f.doubles.settings.value(QStringLiteral("Security"), QStringLiteral("PassPhrase")), oldDigest);
+}
+
+void EncryptionTest::settingTheDiaryBackCannotBeCancelled()
+{
+    // Entries encrypted for options that then could not be saved are decrypted again; closing
+    // the progress window of that (it shows once the work takes half a second) does not stop it.
+    Fixture f;
+    f.makeEncryptedDiary(QString());
+    for (int doubling = 0; doubling < 16; ++doubling)
+        RawDiary::sql(f.path(), QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
+                                               "SELECT \"Entry Date\", \"Entry\" || '%1', \"Sort Key\" FROM \"Date Sort\"")
+                                    .arg(QString(doubling < 2 ? 200 : 0, QLatin1Char('x'))));
+    DiaryStore diary;
+    QVERIFY(diary.open(f.path()));
+    QVERIFY(diary.encryptEntries(QStringLiteral("Green Sea")));
+    EncryptionChange::Change change;
+    change.kind = EncryptionChange::Change::Kind::Encrypted;
+    bool closed = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&closed] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(window); progress && progress->isVisible()) {
+                progress->close();
+                closed = true;
+            }
+    });
+    closer.start(50);
+    const QString told = EncryptionChange::undo(&diary, change, nullptr);
+    QVERIFY2(closed, "the progress window never showed");
+    QVERIFY2(!diary.isEncrypted(), qPrintable(told));
+    QVERIFY(!f.allSealed());
+    QVERIFY(told.contains(QLatin1String("as it was")));
 }
 
 void EncryptionTest::failedSettingsWriteKeepsDiaryAndSettingsTogether_data()
