@@ -2,6 +2,9 @@
 #include "platform/twips.h"
 
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -14,6 +17,7 @@ private slots:
     void centeredOrigin_data();
     void centeredOrigin();
     void movesWithoutResizing();
+    void fixedWindowIsCentredAtTheSizeItShowsAt();
     void twipsToPixels_data();
     void twipsToPixels();
 };
@@ -52,6 +56,29 @@ void CenterFormTest::movesWithoutResizing()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QVERIFY(qAbs(window.x() - (screen.width() - before.width()) / 2) <= 1);
     QVERIFY(qAbs(window.y() - (screen.height() - before.height()) / 2) <= 1);
+}
+
+void CenterFormTest::fixedWindowIsCentredAtTheSizeItShowsAt()
+{
+    // A window of fixed size takes its size, menu bar included, only when its layout first
+    // runs; centred before it shows, it is that size that is centred.
+    QMainWindow window;
+    auto *client = new QWidget;
+    client->setFixedSize(555, 414);
+    window.setCentralWidget(client);
+    window.menuBar()->addMenu(QStringLiteral("&File"));
+    window.layout()->setSizeConstraint(QLayout::SetFixedSize);
+    CenterForm(window);
+    const QRect screen = window.screen()->geometry();
+    QVERIFY(qAbs(window.x() - (screen.width() - 555) / 2) <= 1);
+    QVERIFY(window.y() < (screen.height() - 414) / 2);
+    // Shown, it gets a frame (the offscreen platform gives every window one), and it is the
+    // frame that ends up centred.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.height() > 414);
+    QTRY_VERIFY(qAbs(window.frameGeometry().x() - (screen.width() - window.frameGeometry().width()) / 2) <= 1);
+    QTRY_VERIFY(qAbs(window.frameGeometry().y() - (screen.height() - window.frameGeometry().height()) / 2) <= 1);
 }
 
 void CenterFormTest::twipsToPixels_data()
