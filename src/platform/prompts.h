@@ -35,4 +35,8 @@ public:
      *  typed, the empty text included, or nothing on Cancel. */
     virtual std::optional<QString> passwordBox(QWidget *parent, const QString &prompt,
                                                const QString &title) = 0;
+
+    /** A modal question with Yes and No buttons and the question icon. Whether Yes was chosen;
+     *  closing the box answers No. */
+    virtual bool yesNoBox(QWidget *parent, const QString &prompt) = 0;
 };

@@ -32,6 +32,14 @@ void QtPrompts::messageBox(QWidget *parent, const QString &prompt, int style, co
     box.exec();
 }
 
+bool QtPrompts::yesNoBox(QWidget *parent, const QString &prompt)
+{
+    QMessageBox box(QMessageBox::Question, AppInfo::title(), prompt, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 QString QtPrompts::inputBox(QWidget *parent, const QString &prompt, const QString &title,
                             const QString &defaultText)
 {

@@ -12,4 +12,5 @@ public:
                      const QString &defaultText) override;
     std::optional<QString> passwordBox(QWidget *parent, const QString &prompt,
                                        const QString &title) override;
+    bool yesNoBox(QWidget *parent, const QString &prompt) override;
 };

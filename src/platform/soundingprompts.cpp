@@ -25,3 +25,8 @@ std::optional<QString> SoundingPrompts::passwordBox(QWidget *parent, const QStri
 {
     return m_inner.passwordBox(parent, prompt, title);
 }
+
+bool SoundingPrompts::yesNoBox(QWidget *parent, const QString &prompt)
+{
+    return m_inner.yesNoBox(parent, prompt);
+}

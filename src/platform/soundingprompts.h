@@ -17,6 +17,7 @@ public:
                      const QString &defaultText) override;
     std::optional<QString> passwordBox(QWidget *parent, const QString &prompt,
                                        const QString &title) override;
+    bool yesNoBox(QWidget *parent, const QString &prompt) override;
 
 private:
     Prompts &m_inner;

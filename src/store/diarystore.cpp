@@ -114,6 +114,7 @@ Result DiaryStore::openExisting(const QString &path)
         database.close();
         return encryption;
     }
+    readDraftTable();
     const Result keyed = fillMissingSortKeys();
     if (!keyed) {
         database.close();
@@ -442,6 +443,8 @@ void DiaryStore::cancelNew()
 {
     if (!d->newRecord)
         return;
+    // What was typed into the new entry is discarded on purpose.
+    dropDraft();
     d->newRecord = false;
     d->onRecord = false;
     d->record = DiaryRecord();
@@ -538,7 +541,10 @@ Result DiaryStore::deleteCurrent()
     }
     SqliteStatement remove(d->handle(), "DELETE FROM \"Date Sort\" WHERE \"Id\" = ?");
     remove.bind(1, id);
-    const Result removed = endWrite(remove.execute());
+    Result removed = remove.execute();
+    if (removed)
+        dropDraftInWrite();
+    removed = endWrite(removed);
     if (!removed)
         return removed;
     forgetCurrent();
@@ -626,6 +632,8 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         update.bind(2, id);
         written = update.execute();
     }
+    if (written)
+        dropDraftInWrite();
     written = endWrite(written);
     if (!written)
         return written;

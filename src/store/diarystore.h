@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -21,6 +22,19 @@ enum class EntryState {
     Locked,
     /** Encrypted, and its text does not open under the diary's key: damaged or tampered with. */
     Damaged,
+};
+
+/** What was typed into a record and not yet written to it, kept in the diary so that it
+ *  outlives a crash of the program. */
+struct Draft
+{
+    /** The run of the program that wrote it. */
+    QString owner;
+    /** The record it was typed into; 0 for a new entry. */
+    qint64 recordId = 0;
+    QString entryDate;
+    QString entry;
+    QDateTime written;
 };
 
 /** One diary entry as the store keeps it. */
@@ -157,6 +171,23 @@ public:
     /** The message for a change refused because the diary is locked. */
     static QString lockedMessage();
 
+    // Drafts, in a table of their own ("Drafts"), one for each run of the program.
+    /** The run whose draft this store writes; its draft is dropped with every write or
+     *  deletion of the current record. */
+    void setDraftOwner(const QString &owner);
+    /** Keeps the edit of the current record as the owner's draft, sealed when the diary is
+     *  encrypted. Waits for no other program: when the diary is busy it fails at once. */
+    Result writeDraft(const PendingEdit &edit);
+    /** Drops the owner's draft, e.g. when its edit is discarded. */
+    Result dropDraft();
+    /** The readable drafts of other runs, newest first: those of a locked diary or damaged
+     *  ones are left out. */
+    QList<Draft> draftsOfOthers() const;
+    /** Makes another run's draft the owner's own. */
+    Result adoptDraft(const QString &owner);
+    /** Drops another run's draft. */
+    Result dropDraftOf(const QString &owner);
+
     /** Moves every committed write from the diary's log into the file itself and empties the
      *  log, waiting at most that long for another program's read to finish; after it a copy
      *  of the diary file alone holds every stored entry. Pending edits are not written. */
@@ -208,6 +239,9 @@ private:
     /** The bytes to store for an entry of the record with that id: sealed when the diary is
      *  encrypted. The diary is not locked. */
     QByteArray storedForm(const QString &entry, qint64 id) const;
+    /** Drops the owner's draft inside the write under way; a failure leaves it for later. */
+    void dropDraftInWrite();
+    void readDraftTable();
 
     std::unique_ptr<Private> d;
     QString m_path;

@@ -48,6 +48,10 @@ struct DiaryStore::Private
     QByteArray wrappedKey;
     std::unique_ptr<EntryCrypto> crypto;
 
+    // The run whose draft this store keeps, and whether the diary holds the drafts' table.
+    QString draftOwner;
+    bool draftTable = false;
+
     // The statement that reads one record, prepared once: moves read through it.
     sqlite3_stmt *readRecord = nullptr;
 

@@ -22,3 +22,9 @@ std::optional<QString> ScriptedPrompts::passwordBox(QWidget *, const QString &pr
         return std::nullopt;
     return passwordAnswers.takeFirst();
 }
+
+bool ScriptedPrompts::yesNoBox(QWidget *, const QString &prompt)
+{
+    questions.append(prompt);
+    return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
+}

@@ -23,6 +23,7 @@ public:
                      const QString &defaultText) override;
     std::optional<QString> passwordBox(QWidget *parent, const QString &prompt,
                                        const QString &title) override;
+    bool yesNoBox(QWidget *parent, const QString &prompt) override;
 
     QList<Message> messages;
 
@@ -42,4 +43,8 @@ public:
     /** Answers for the coming password boxes, in order; nothing answers Cancel, as does a box
      *  with no answer left. */
     QList<std::optional<QString>> passwordAnswers;
+
+    /** The questions asked, in order, and the answers for the coming ones (No when none is left). */
+    QStringList questions;
+    QList<bool> questionAnswers;
 };

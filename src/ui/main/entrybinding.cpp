@@ -66,6 +66,14 @@ void EntryBinding::setDateCaption(const QString &caption)
 {
     m_entryDate.setText(caption);
     m_dateChanged = true;
+    emit dateCaptionChanged();
+}
+
+bool EntryBinding::hasTypedChange() const
+{
+    if (!m_store.hasCurrent())
+        return false;
+    return m_entry.isModified() || (m_dateChanged && !m_store.isNewRecord());
 }
 
 PendingEdit EntryBinding::values() const

@@ -23,6 +23,9 @@ public:
     /** Shows the current record, or empty, read-only controls when none is current. An entry
      *  that cannot be read shows a notice instead; a locked one is read-only. */
     void showCurrent();
+    /** Whether the person changed the current record since it was shown: typed into it, or
+     *  changed the date of an existing one. A new entry with nothing typed has no change. */
+    bool hasTypedChange() const;
     /** Enables the data bar's moves as the recordset allows them now, e.g. after a save. */
     void updateMoves();
 
@@ -46,6 +49,8 @@ signals:
     void moveFailed(const QString &error);
     /** An entry in the clear in an encrypted diary is shown, the first time in this run. */
     void unsealedEntryShown(const QString &notice);
+    /** The date caption was changed by the person (or for them, by New). */
+    void dateCaptionChanged();
 
 private:
     void move(Result (DiaryStore::*operation)());

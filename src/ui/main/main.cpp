@@ -27,6 +27,7 @@
 #include "ui/dialogs/help.h"
 #include "ui/dialogs/options.h"
 #include "ui/main/datelistmodel.h"
+#include "ui/main/draftkeeper.h"
 #include "ui/main/entrybinding.h"
 #include "ui/main/gotopanel.h"
 #include "ui/main/idlecheckpoint.h"
@@ -98,6 +99,8 @@ Main::Main(ProgramState &state, Services &services)
     createMenuPage();
     createEntryView();
     m_binding = std::make_unique<EntryBinding>(m_store, *entrydate, *Entry, *Data1);
+    m_store.setDraftOwner(m_run.id());
+    m_drafts = new DraftKeeper(m_store, *m_binding, *Entry, this);
     connectCommands();
     // Whichever way the program ends, the diary file alone then holds every saved entry.
     m_services.exit.setLastStep([this] { m_store.checkpoint(); });
@@ -224,6 +227,7 @@ void Main::connectCommands()
     connect(menu.mnuGoto, &QAction::triggered, this, &Main::mnuGoto_Click);
     connect(Command5, &QPushButton::clicked, this, &Main::Command5_Click);
     connect(GotoBox, &GotoPanel::rowChosen, this, &Main::DBList1_Pick);
+    connect(m_drafts, &DraftKeeper::recovered, this, &Main::showRecoveredDraft);
 }
 
 QList<QWidget *> Main::welcomeControls() const
@@ -323,17 +327,29 @@ void Main::unlockDiary(const QString &passPhrase)
     }
     m_keyAtLogin.forget();
     m_binding->showCurrent();
+    m_drafts->offerRecovery(m_services.prompts, this);
 }
 
 void Main::askForDiaryPassword()
 {
     openDiary();
-    if (!m_store.isLocked())
-        return;
-    EncryptionChange::askToUnlock(
-        m_store, QStringLiteral("The entries of this diary are encrypted. Please enter the diary's password:"),
-        m_services.prompts, this);
-    m_binding->showCurrent();
+    if (m_store.isLocked()) {
+        EncryptionChange::askToUnlock(
+            m_store, QStringLiteral("The entries of this diary are encrypted. Please enter the diary's password:"),
+            m_services.prompts, this);
+        m_binding->showCurrent();
+    }
+    m_drafts->offerRecovery(m_services.prompts, this);
+}
+
+void Main::showRecoveredDraft()
+{
+    if (m_state.ScreenMode == ModeWelcome)
+        HideWelcome();
+    else if (m_state.ScreenMode == ModeMenu)
+        HideMenu();
+    ShowEntryView();
+    Entry->setFocus();
 }
 
 void Main::ShowWelcome()
@@ -429,6 +445,8 @@ void Main::mnuReturntoMain_Click()
 
 void Main::mnuExit_Click()
 {
+    // Exit discards the change not yet saved, and with it its draft.
+    m_store.dropDraft();
     m_services.exit.endNow();
 }
 

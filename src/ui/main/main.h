@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/runinstance.h"
 #include "store/diarykeyatlogin.h"
 #include "store/diarystore.h"
 #include "ui/main/mainmenu.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 
 class About;
+class DraftKeeper;
 class Help;
 class Options;
 class EntryBinding;
@@ -139,6 +141,8 @@ protected:
 private:
     /** The diary file the data path names. */
     QString diaryPath() const;
+    /** Shows the entry view with a draft just recovered in it. */
+    void showRecoveredDraft();
     void createWelcomePage();
     void createMenuPage();
     void createEntryView();
@@ -162,6 +166,9 @@ private:
     QPointer<Help> m_help;
     DiaryStore m_store;
     DiaryKeyAtLogin m_keyAtLogin;
+    // This run, whose draft of the open entry the diary keeps, and what keeps it.
+    RunInstance m_run;
+    DraftKeeper *m_drafts = nullptr;
     bool m_diaryOpened = false;
     std::unique_ptr<EntryBinding> m_binding;
     // One printer for the run, so that the next print dialog offers the printer chosen last.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QLockFile;
+
+/** This run of the program among the others on the machine: an id of its own, and a lock held
+ *  for as long as it runs, so that another run can tell whether the run that wrote something
+ *  (a draft) is still going or ended without cleaning up. */
+class RunInstance
+{
+public:
+    RunInstance();
+    ~RunInstance();
+    RunInstance(const RunInstance &) = delete;
+    RunInstance &operator=(const RunInstance &) = delete;
+
+    QString id() const { return m_id; }
+
+    /** Whether the run with that id is still going: its lock is held by a live process. */
+    static bool isRunning(const QString &id);
+
+private:
+    QString m_id;
+    std::unique_ptr<QLockFile> m_lock;
+};

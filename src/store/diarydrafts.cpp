@@ -1,0 +1,143 @@
+// Drafts: what is typed into a record before it is written, kept in the diary so that a crash
+// of the program loses none of it. One row for each run of the program, in a table of its own
+// that the diary's entries never depend on.
+#include "store/diarystoreprivate.h"
+#include "store/sqlitestatement.h"
+
+namespace {
+
+const char *const CreateTable = "CREATE TABLE IF NOT EXISTS \"Drafts\" (\"Owner\" TEXT PRIMARY KEY, "
+                                "\"Record\" INTEGER NOT NULL, \"Entry Date\" TEXT NOT NULL, "
+                                "\"Entry\" TEXT NOT NULL, \"Written\" TEXT NOT NULL)";
+
+// Runs a statement with the owner bound first, giving up at once when another program is
+// writing: a draft is written again a moment later, and the person never waits for one.
+Result withoutWaiting(sqlite3 *connection, const std::function<Result()> &work)
+{
+    sqlite3_busy_timeout(connection, 0);
+    const Result result = work();
+    sqlite3_busy_timeout(connection, BusyTimeoutMs);
+    return result;
+}
+
+} // namespace
+
+void DiaryStore::readDraftTable()
+{
+    SqliteStatement select(d->handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Drafts'");
+    d->draftTable = select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
+void DiaryStore::setDraftOwner(const QString &owner)
+{
+    d->draftOwner = owner;
+}
+
+Result DiaryStore::writeDraft(const PendingEdit &edit)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection || d->draftOwner.isEmpty() || !d->onRecord)
+        return Result::failure(QStringLiteral("There is no entry to keep a draft of."));
+    if (isLocked())
+        return Result::failure(lockedMessage());
+    const qint64 record = d->newRecord ? 0 : d->record.id;
+    const QByteArray entry = storedForm(edit.entry, record);
+    return withoutWaiting(connection, [&] {
+        if (!d->draftTable) {
+            const Result created = Sqlite::execute(connection, CreateTable);
+            if (!created)
+                return created;
+            d->draftTable = true;
+        }
+        SqliteStatement upsert(connection, "INSERT OR REPLACE INTO \"Drafts\" (\"Owner\", \"Record\", \"Entry Date\", "
+                                           "\"Entry\", \"Written\") VALUES (?, ?, ?, ?, ?)");
+        upsert.bind(1, d->draftOwner.toUtf8());
+        upsert.bind(2, record);
+        upsert.bind(3, edit.entryDate.toUtf8());
+        upsert.bind(4, entry);
+        upsert.bind(5, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8());
+        return upsert.execute();
+    });
+}
+
+Result DiaryStore::dropDraft()
+{
+    return dropDraftOf(d->draftOwner);
+}
+
+Result DiaryStore::dropDraftOf(const QString &owner)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection || !d->draftTable || owner.isEmpty())
+        return Result::success();
+    SqliteStatement remove(connection, "DELETE FROM \"Drafts\" WHERE \"Owner\" = ?");
+    remove.bind(1, owner.toUtf8());
+    return remove.execute();
+}
+
+void DiaryStore::dropDraftInWrite()
+{
+    if (!d->draftTable || d->draftOwner.isEmpty())
+        return;
+    SqliteStatement remove(d->handle(), "DELETE FROM \"Drafts\" WHERE \"Owner\" = ?");
+    remove.bind(1, d->draftOwner.toUtf8());
+    remove.execute();
+}
+
+QList<Draft> DiaryStore::draftsOfOthers() const
+{
+    QList<Draft> drafts;
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection || !d->draftTable)
+        return drafts;
+    SqliteStatement select(connection, "SELECT \"Owner\", \"Record\", \"Entry Date\", \"Entry\", \"Written\" "
+                                       "FROM \"Drafts\" WHERE \"Owner\" <> ? ORDER BY \"Written\" DESC");
+    if (!select.prepared())
+        return drafts;
+    select.bind(1, d->draftOwner.toUtf8());
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        Draft draft;
+        draft.owner = QString::fromUtf8(select.bytes(0));
+        draft.recordId = sqlite3_column_int64(select.get(), 1);
+        draft.entryDate = QString::fromUtf8(select.bytes(2));
+        const QByteArrayView stored = select.bytes(3);
+        draft.written = QDateTime::fromString(QString::fromUtf8(select.bytes(4)), Qt::ISODateWithMs);
+        if (EntryCrypto::isSealed(stored)) {
+            if (!d->crypto)
+                continue;
+            const std::optional<QByteArray> opened = d->crypto->openUtf8(stored, draft.recordId);
+            if (!opened)
+                continue;
+            draft.entry = QString::fromUtf8(*opened);
+        } else {
+            draft.entry = QString::fromUtf8(stored);
+        }
+        drafts.append(draft);
+    }
+    return drafts;
+}
+
+Result DiaryStore::adoptDraft(const QString &owner)
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection || !d->draftTable || d->draftOwner.isEmpty())
+        return Result::failure(QStringLiteral("There is no draft to take over."));
+    return withoutWaiting(connection, [&] {
+        Result result = Sqlite::execute(connection, "BEGIN IMMEDIATE");
+        if (!result)
+            return result;
+        SqliteStatement remove(connection, "DELETE FROM \"Drafts\" WHERE \"Owner\" = ?");
+        remove.bind(1, d->draftOwner.toUtf8());
+        result = remove.execute();
+        if (result) {
+            SqliteStatement update(connection, "UPDATE \"Drafts\" SET \"Owner\" = ? WHERE \"Owner\" = ?");
+            update.bind(1, d->draftOwner.toUtf8());
+            update.bind(2, owner.toUtf8());
+            result = update.execute();
+        }
+        result = result ? Sqlite::execute(connection, "COMMIT") : result;
+        if (!result)
+            Sqlite::execute(connection, "ROLLBACK");
+        return result;
+    });
+}

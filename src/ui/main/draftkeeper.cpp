@@ -1,0 +1,79 @@
+#include "ui/main/draftkeeper.h"
+
+#include "platform/prompts.h"
+#include "platform/richtextbox.h"
+#include "platform/runinstance.h"
+#include "store/diarystore.h"
+#include "ui/main/entrybinding.h"
+
+DraftKeeper::DraftKeeper(DiaryStore &store, EntryBinding &binding, RichTextBox &entry, QObject *parent)
+    : QObject(parent), m_store(store), m_binding(binding), m_entry(entry)
+{
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(PauseMs);
+    m_steady.setSingleShot(true);
+    m_steady.setInterval(SteadyMs);
+    connect(&m_pause, &QTimer::timeout, this, &DraftKeeper::writeNow);
+    connect(&m_steady, &QTimer::timeout, this, &DraftKeeper::writeNow);
+    connect(&m_entry, &RichTextBox::textChanged, this, &DraftKeeper::edited);
+    connect(&m_binding, &EntryBinding::dateCaptionChanged, this, &DraftKeeper::edited);
+}
+
+void DraftKeeper::edited()
+{
+    // Each keystroke only restarts a timer; the draft is written when typing pauses, and at
+    // least every few seconds while it goes on.
+    m_pause.start();
+    if (!m_steady.isActive())
+        m_steady.start();
+}
+
+void DraftKeeper::writeNow()
+{
+    m_pause.stop();
+    m_steady.stop();
+    if (!m_binding.hasTypedChange())
+        return;
+    const std::optional<PendingEdit> edit = m_binding.pendingEdit();
+    // Another program writing the diary right now: tried again a moment later.
+    if (edit && !m_store.writeDraft(*edit))
+        m_pause.start();
+}
+
+QString DraftKeeper::recoveryQuestion(const QString &entryDate)
+{
+    return QStringLiteral("Quillo 96 ended before your last changes were saved. Recover them?") +
+           QStringLiteral("\r\n\r\nEntry Date: ") + entryDate;
+}
+
+bool DraftKeeper::offerRecovery(Prompts &prompts, QWidget *parent)
+{
+    if (!m_store.isOpen() || m_store.isLocked())
+        return false;
+    for (const Draft &draft : m_store.draftsOfOthers()) {
+        // The draft of a run still going is that run's own.
+        if (RunInstance::isRunning(draft.owner))
+            continue;
+        if (!prompts.yesNoBox(parent, recoveryQuestion(draft.entryDate))) {
+            m_store.dropDraftOf(draft.owner);
+            continue;
+        }
+        // Its record, or a new entry when it was new or its record was deleted meanwhile.
+        const QByteArray bookmark = DiaryStore::bookmarkOf(draft.recordId);
+        const Result placed = draft.recordId != 0 && m_store.hasBookmark(bookmark) ? m_store.setBookmark(bookmark)
+                                                                                  : m_store.addNew();
+        if (!placed) {
+            prompts.messageBox(parent, placed.error, MessageStyle::Exclamation);
+            return false;
+        }
+        m_binding.showCurrent();
+        // The text goes into the box as a change not yet saved; only Save or a move writes it.
+        m_entry.setTextRTF(draft.entry.toUtf8());
+        m_entry.setModified(true);
+        m_binding.setDateCaption(draft.entryDate);
+        m_store.adoptDraft(draft.owner);
+        emit recovered();
+        return true;
+    }
+    return false;
+}
