@@ -1,0 +1,215 @@
+// The entry view's drafts: what is typed is kept in the diary until it is saved or discarded,
+// and a run that ended without either has its text offered back at the next start.
+#include "ui/main/main.h"
+
+#include "platform/databar.h"
+#include "platform/richtextbox.h"
+#include "platform/transparentlabel.h"
+#include "state/programstate.h"
+#include "support/rawdiary.h"
+#include "support/testservices.h"
+#include "ui/main/draftkeeper.h"
+#include "ui/main/entrybinding.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+
+struct Diary
+{
+    Diary() { state.DataPath = directory.filePath(QStringLiteral("diary.mdb")); }
+
+    // A run of the main window over the diary, started as the program starts it without a login.
+    std::unique_ptr<Main> start()
+    {
+        auto window = std::make_unique<Main>(state, doubles.services);
+        window->Form_Load();
+        window->ShowMenu();
+        window->show();
+        window->askForDiaryPassword();
+        return window;
+    }
+
+    void type(Main &window, const QString &text)
+    {
+        window.Entry->setFocus();
+        window.Entry->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window.Entry, text);
+    }
+
+    void addEntry(Main &window, const QString &date, const QString &text)
+    {
+        window.Command1_Click();
+        window.binding().setDateCaption(date);
+        type(window, text);
+        window.Command3_Click();
+    }
+
+    // The drafts as another program sees them: record and entry.
+    QList<QStringList> drafts() const
+    {
+        if (RawDiary::sql(state.DataPath, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'Drafts'")).isEmpty())
+            return {};
+        return RawDiary::sql(state.DataPath, QStringLiteral("SELECT \"Record\", \"Entry\" FROM \"Drafts\""));
+    }
+
+    QStringList entries() const
+    {
+        QStringList texts;
+        for (const QStringList &row :
+             RawDiary::sql(state.DataPath, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\" ORDER BY rowid")))
+            texts << row[0];
+        return texts;
+    }
+
+    QTemporaryDir directory;
+    TestServices doubles;
+    ProgramState state;
+};
+
+} // namespace
+
+class DraftsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typingIsDraftedUntilSavedOrDiscarded_data();
+    void typingIsDraftedUntilSavedOrDiscarded();
+    void untouchedNewEntryLeavesNoDraft();
+    void draftOfARunThatEndedIsOffered_data();
+    void draftOfARunThatEndedIsOffered();
+    void draftOfARunStillGoingIsNotOffered();
+};
+
+void DraftsTest::typingIsDraftedUntilSavedOrDiscarded_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("Save") << QStringLiteral("save");
+    QTest::newRow("a move") << QStringLiteral("move");
+    QTest::newRow("Exit") << QStringLiteral("exit");
+    QTest::newRow("Delete of the new entry") << QStringLiteral("delete");
+    QTest::newRow("the close box") << QStringLiteral("close");
+}
+
+void DraftsTest::typingIsDraftedUntilSavedOrDiscarded()
+{
+    QFETCH(QString, end);
+    Diary d;
+    std::unique_ptr<Main> window = d.start();
+    window->Label40_Click(2);
+    d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+    window->Command1_Click();
+    d.type(*window, QStringLiteral("typed, not saved"));
+    // Written once typing pauses, without a save.
+    QTRY_COMPARE(d.drafts().size(), 1);
+    QCOMPARE(d.drafts()[0][0], QStringLiteral("0"));
+    QVERIFY(d.drafts()[0][1].contains(QLatin1String("typed, not saved")));
+    QCOMPARE(d.entries().size(), 1);
+    if (end == QLatin1String("save"))
+        window->Command3_Click();
+    else if (end == QLatin1String("move"))
+        window->Data1->firstButton()->click();
+    else if (end == QLatin1String("exit"))
+        window->menu.mnuExit->trigger();
+    else if (end == QLatin1String("delete"))
+        window->Command2_Click();
+    else
+        window->close();
+    QVERIFY(d.drafts().isEmpty());
+    // Nothing is drafted again afterwards.
+    QTest::qWait(DraftKeeper::PauseMs + 300);
+    QVERIFY(d.drafts().isEmpty());
+    QCOMPARE(d.entries().size(), end == QLatin1String("exit") || end == QLatin1String("delete") ? 1 : 2);
+}
+
+void DraftsTest::untouchedNewEntryLeavesNoDraft()
+{
+    Diary d;
+    std::unique_ptr<Main> window = d.start();
+    window->Label40_Click(1);
+    QTest::qWait(DraftKeeper::SteadyMs + 300);
+    QVERIFY(d.drafts().isEmpty());
+}
+
+void DraftsTest::draftOfARunThatEndedIsOffered_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("an edited entry, recovered") << QStringLiteral("edited") << true;
+    QTest::newRow("an edited entry, declined") << QStringLiteral("edited") << false;
+    QTest::newRow("a new entry, recovered") << QStringLiteral("new") << true;
+    QTest::newRow("an entry deleted meanwhile, recovered as a new one") << QStringLiteral("deleted") << true;
+}
+
+void DraftsTest::draftOfARunThatEndedIsOffered()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, yes);
+    Diary d;
+    {
+        std::unique_ptr<Main> window = d.start();
+        window->Label40_Click(2);
+        d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+        d.addEntry(*window, QStringLiteral("02-01-2026"), QStringLiteral("second"));
+        if (kind == QLatin1String("new")) {
+            window->Command1_Click();
+            window->binding().setDateCaption(QStringLiteral("03-01-2026"));
+        } else {
+            window->Data1->firstButton()->click();
+        }
+        d.type(*window, QStringLiteral(" typed before the crash"));
+        QTRY_COMPARE(d.drafts().size(), 1);
+        // The run ends without writing or discarding anything, as a crash ends it.
+    }
+    if (kind == QLatin1String("deleted"))
+        RawDiary::sql(d.state.DataPath, QStringLiteral("DELETE FROM \"Date Sort\" WHERE rowid = 1"));
+    const QStringList before = d.entries();
+    d.doubles.prompts.questionAnswers = {yes};
+    std::unique_ptr<Main> window = d.start();
+    const QString date = kind == QLatin1String("new") ? QStringLiteral("03-01-2026") : QStringLiteral("01-01-2026");
+    QCOMPARE(d.doubles.prompts.questions, QStringList{DraftKeeper::recoveryQuestion(date)});
+    // Nothing is written by the offer itself.
+    QCOMPARE(d.entries(), before);
+    if (!yes) {
+        QVERIFY(d.drafts().isEmpty());
+        QCOMPARE(d.state.ScreenMode, ModeMenu);
+        return;
+    }
+    const QString text = kind == QLatin1String("new") ? QStringLiteral(" typed before the crash")
+                                                       : QStringLiteral("first typed before the crash");
+    QCOMPARE(d.state.ScreenMode, ModeEntry);
+    QCOMPARE(window->Entry->toPlainText(), text);
+    QCOMPARE(window->entrydate->text(), date);
+    QCOMPARE(window->diary().isNewRecord(), kind != QLatin1String("edited"));
+    // The draft is this run's now, and goes when the text is saved.
+    QCOMPARE(d.drafts().size(), 1);
+    window->Command3_Click();
+    QVERIFY(d.drafts().isEmpty());
+    QVERIFY(d.doubles.prompts.messages.isEmpty());
+    QCOMPARE(d.entries().size(), kind == QLatin1String("edited") ? 2 : before.size() + 1);
+    const QStringList after = d.entries();
+    QVERIFY(std::any_of(after.begin(), after.end(),
+                        [&](const QString &entry) { return entry.contains(QLatin1String("typed before the crash")); }));
+}
+
+void DraftsTest::draftOfARunStillGoingIsNotOffered()
+{
+    Diary d;
+    std::unique_ptr<Main> first = d.start();
+    first->Label40_Click(2);
+    d.addEntry(*first, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+    d.type(*first, QStringLiteral(" still typing"));
+    QTRY_COMPARE(d.drafts().size(), 1);
+    std::unique_ptr<Main> second = d.start();
+    QVERIFY(d.doubles.prompts.questions.isEmpty());
+    QCOMPARE(d.drafts().size(), 1);
+    first->Command3_Click();
+    QVERIFY(d.drafts().isEmpty());
+}
+
+QTEST_MAIN(DraftsTest)
+#include "drafts_test.moc"
