@@ -85,6 +85,38 @@ Result changeEveryEntry(sqlite3 *connection, const Change &change, const Progres
 
 // Runs the steps in one transaction, and afterwards moves the result from the log into the
 // file itself, so the log keeps no page with the former texts.
+// The drafts of unsaved edits follow the entries: sealed when they become encrypted, opened
+// when they are decrypted. A draft that cannot be opened is left as it is; nobody can read it.
+Result changeEveryDraft(sqlite3 *connection, const std::function<std::optional<QByteArray>(qint64, QByteArrayView)> &change)
+{
+    {
+        Statement table(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Drafts'");
+        if (!table.prepared() || sqlite3_step(table.get()) != SQLITE_ROW)
+            return Result::success();
+    }
+    QList<std::pair<QByteArray, QByteArray>> replacements;
+    {
+        Statement select(connection, "SELECT \"Owner\", \"Record\", \"Entry\" FROM \"Drafts\"");
+        if (!select.prepared())
+            return Result::failure(errorOf(connection));
+        while (sqlite3_step(select.get()) == SQLITE_ROW) {
+            const std::optional<QByteArray> replacement =
+                change(sqlite3_column_int64(select.get(), 1), select.bytes(2));
+            if (replacement)
+                replacements.append({select.bytes(0).toByteArray(), *replacement});
+        }
+    }
+    for (const auto &[owner, entry] : replacements) {
+        Statement update(connection, "UPDATE \"Drafts\" SET \"Entry\" = ? WHERE \"Owner\" = ?");
+        update.bind(1, entry);
+        update.bind(2, owner);
+        const Result updated = update.execute();
+        if (!updated)
+            return updated;
+    }
+    return Result::success();
+}
+
 Result inTransaction(sqlite3 *connection, const std::function<Result()> &steps)
 {
     const Result begun = execute(connection, "BEGIN IMMEDIATE");
@@ -157,7 +189,7 @@ Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
             stored = storeKey(connection, wrappedKey);
         if (!stored)
             return stored;
-        return changeEveryEntry(
+        const Result changed = changeEveryEntry(
             connection,
             [&crypto](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
                 if (!EntryCrypto::isSealed(text))
@@ -165,6 +197,13 @@ Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
                 return Result::success();
             },
             progress);
+        if (!changed)
+            return changed;
+        return changeEveryDraft(connection, [&crypto](qint64 record, QByteArrayView text) -> std::optional<QByteArray> {
+            if (EntryCrypto::isSealed(text))
+                return std::nullopt;
+            return crypto.sealUtf8(text, record);
+        });
     });
 }
 
@@ -191,6 +230,11 @@ Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
             progress);
         if (!changed)
             return changed;
+        const Result drafts = changeEveryDraft(connection, [&crypto](qint64 record, QByteArrayView text) {
+            return EntryCrypto::isSealed(text) ? crypto.openUtf8(text, record) : std::nullopt;
+        });
+        if (!drafts)
+            return drafts;
         Statement remove(connection, "DELETE FROM \"Diary Info\" WHERE \"Name\" = ?");
         sqlite3_bind_text(remove.get(), 1, keyName(), -1, SQLITE_STATIC);
         if (!remove.prepared() || sqlite3_step(remove.get()) != SQLITE_DONE)

@@ -65,6 +65,7 @@ private slots:
     void otherRunsSeeDraftsAndTakeThemOver();
     void draftOfAnEncryptedDiaryIsSealed();
     void busyDiaryRefusesTheDraftAtOnce();
+    void draftsFollowTheEntriesIntoAndOutOfEncryption();
 };
 
 void DiaryDraftsTest::draftIsDroppedByEveryWriteAndDiscard_data()
@@ -201,6 +202,27 @@ void DiaryDraftsTest::busyDiaryRefusesTheDraftAtOnce()
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     QVERIFY(store->writeDraft(PendingEdit{QStringLiteral("01-01-2026"), QStringLiteral("{\\rtf1 typed}")}));
+}
+
+void DiaryDraftsTest::draftsFollowTheEntriesIntoAndOutOfEncryption()
+{
+    Diary diary;
+    diary.addEntries({QStringLiteral("{\\rtf1 one}")});
+    const std::unique_ptr<DiaryStore> store = diary.open(QStringLiteral("run A"));
+    QVERIFY(store->writeDraft(PendingEdit{QStringLiteral("01-01-2026"), QStringLiteral("{\\rtf1 Marigold}")}));
+    QVERIFY(store->encryptEntries(PassPhrase));
+    QVERIFY(store->checkpoint());
+    QVERIFY(sql(diary.path, QStringLiteral("SELECT \"Entry\" FROM \"Drafts\"")).value(0).value(0).startsWith(QLatin1String("QENC1:")));
+    QVERIFY(!RawDiary::fileBytes(diary.path).contains("Marigold"));
+    {
+        const std::unique_ptr<DiaryStore> other = diary.open(QStringLiteral("run B"));
+        QCOMPARE(other->draftsOfOthers().value(0).entry, QStringLiteral("{\\rtf1 Marigold}"));
+    }
+    QVERIFY(store->decryptEntries());
+    QCOMPARE(sql(diary.path, QStringLiteral("SELECT \"Entry\" FROM \"Drafts\"")).value(0).value(0),
+             QStringLiteral("{\\rtf1 Marigold}"));
+    const std::unique_ptr<DiaryStore> other = diary.open(QStringLiteral("run B"));
+    QCOMPARE(other->draftsOfOthers().value(0).entry, QStringLiteral("{\\rtf1 Marigold}"));
 }
 
 QTEST_GUILESS_MAIN(DiaryDraftsTest)
