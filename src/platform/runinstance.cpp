@@ -25,6 +25,11 @@ RunInstance::RunInstance()
 
 RunInstance::~RunInstance() = default;
 
+void RunInstance::release()
+{
+    m_lock->unlock();
+}
+
 bool RunInstance::isRunning(const QString &id)
 {
     if (QUuid::fromString(id).isNull())

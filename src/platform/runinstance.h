@@ -19,6 +19,9 @@ public:
 
     QString id() const { return m_id; }
 
+    /** Frees the lock, as the run ends; the program may end without its destructors. */
+    void release();
+
     /** Whether the run with that id is still going: its lock is held by a live process. */
     static bool isRunning(const QString &id);
 

@@ -2,6 +2,7 @@
 // of the program loses none of it. One row for each run of the program, in a table of its own
 // that the diary's entries never depend on.
 #include "store/diarystoreprivate.h"
+#include "store/entryconversion.h"
 #include "store/sqlitestatement.h"
 
 namespace {
@@ -43,20 +44,32 @@ Result DiaryStore::writeDraft(const PendingEdit &edit)
     const qint64 record = d->newRecord ? 0 : d->record.id;
     const QByteArray entry = storedForm(edit.entry, record);
     return withoutWaiting(connection, [&] {
-        if (!d->draftTable) {
-            const Result created = Sqlite::execute(connection, CreateTable);
-            if (!created)
-                return created;
-            d->draftTable = true;
+        Result result = Sqlite::execute(connection, "BEGIN IMMEDIATE");
+        if (!result)
+            return result;
+        // Like an entry, a draft is written only under the key the diary holds now: never in
+        // the clear into a diary another program encrypted meanwhile.
+        result = EntryConversion::checkKey(connection, d->wrappedKey);
+        if (result && !d->draftTable)
+            result = Sqlite::execute(connection, CreateTable);
+        if (result) {
+            SqliteStatement upsert(connection, "INSERT OR REPLACE INTO \"Drafts\" (\"Owner\", \"Record\", "
+                                               "\"Entry Date\", \"Entry\", \"Written\") VALUES (?, ?, ?, ?, ?)");
+            upsert.bind(1, d->draftOwner.toUtf8());
+            upsert.bind(2, record);
+            upsert.bind(3, edit.entryDate.toUtf8());
+            upsert.bind(4, entry);
+            upsert.bind(5, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8());
+            result = upsert.execute();
         }
-        SqliteStatement upsert(connection, "INSERT OR REPLACE INTO \"Drafts\" (\"Owner\", \"Record\", \"Entry Date\", "
-                                           "\"Entry\", \"Written\") VALUES (?, ?, ?, ?, ?)");
-        upsert.bind(1, d->draftOwner.toUtf8());
-        upsert.bind(2, record);
-        upsert.bind(3, edit.entryDate.toUtf8());
-        upsert.bind(4, entry);
-        upsert.bind(5, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8());
-        return upsert.execute();
+        if (result)
+            result = Sqlite::execute(connection, "COMMIT");
+        if (!result) {
+            Sqlite::execute(connection, "ROLLBACK");
+            return result;
+        }
+        d->draftTable = true;
+        return result;
     });
 }
 
@@ -122,10 +135,11 @@ Result DiaryStore::adoptDraft(const QString &owner)
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection || !d->draftTable || d->draftOwner.isEmpty())
         return Result::failure(QStringLiteral("There is no draft to take over."));
-    return withoutWaiting(connection, [&] {
-        Result result = Sqlite::execute(connection, "BEGIN IMMEDIATE");
-        if (!result)
-            return result;
+    // Taken over at the person's word, so it waits for another program as a save does.
+    Result result = Sqlite::execute(connection, "BEGIN IMMEDIATE");
+    if (!result)
+        return result;
+    {
         SqliteStatement remove(connection, "DELETE FROM \"Drafts\" WHERE \"Owner\" = ?");
         remove.bind(1, d->draftOwner.toUtf8());
         result = remove.execute();
@@ -135,9 +149,9 @@ Result DiaryStore::adoptDraft(const QString &owner)
             update.bind(2, owner.toUtf8());
             result = update.execute();
         }
-        result = result ? Sqlite::execute(connection, "COMMIT") : result;
-        if (!result)
-            Sqlite::execute(connection, "ROLLBACK");
-        return result;
-    });
+    }
+    result = result ? Sqlite::execute(connection, "COMMIT") : result;
+    if (!result)
+        Sqlite::execute(connection, "ROLLBACK");
+    return result;
 }

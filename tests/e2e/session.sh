@@ -18,8 +18,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$work/run"
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$work/run" "$TMPDIR"
 cd "$work/run"
 unset QT_QPA_PLATFORM
 settings="$XDG_CONFIG_HOME/Quillo 96/Quillo 96.ini"

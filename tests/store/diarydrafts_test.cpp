@@ -66,6 +66,7 @@ private slots:
     void draftOfAnEncryptedDiaryIsSealed();
     void busyDiaryRefusesTheDraftAtOnce();
     void draftsFollowTheEntriesIntoAndOutOfEncryption();
+    void noDraftInTheClearIntoADiaryEncryptedElsewhere();
 };
 
 void DiaryDraftsTest::draftIsDroppedByEveryWriteAndDiscard_data()
@@ -223,6 +224,20 @@ void DiaryDraftsTest::draftsFollowTheEntriesIntoAndOutOfEncryption()
              QStringLiteral("{\\rtf1 Marigold}"));
     const std::unique_ptr<DiaryStore> other = diary.open(QStringLiteral("run B"));
     QCOMPARE(other->draftsOfOthers().value(0).entry, QStringLiteral("{\\rtf1 Marigold}"));
+}
+
+void DiaryDraftsTest::noDraftInTheClearIntoADiaryEncryptedElsewhere()
+{
+    Diary diary;
+    diary.addEntries({QStringLiteral("{\\rtf1 one}")});
+    const std::unique_ptr<DiaryStore> plain = diary.open(QStringLiteral("run A"));
+    {
+        const std::unique_ptr<DiaryStore> other = diary.open(QStringLiteral("run B"));
+        QVERIFY(other->encryptEntries(PassPhrase));
+    }
+    QVERIFY(!plain->writeDraft(PendingEdit{QStringLiteral("01-01-2026"), QStringLiteral("{\\rtf1 Marigold}")}));
+    QVERIFY(plain->checkpoint());
+    QVERIFY(!RawDiary::fileBytes(diary.path).contains("Marigold"));
 }
 
 QTEST_GUILESS_MAIN(DiaryDraftsTest)

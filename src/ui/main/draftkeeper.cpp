@@ -32,12 +32,30 @@ void DraftKeeper::writeNow()
 {
     m_pause.stop();
     m_steady.stop();
-    if (!m_binding.hasTypedChange())
+    if (m_discarded)
         return;
+    if (!m_binding.hasTypedChange()) {
+        // Typing undone back to what is stored leaves nothing to recover.
+        if (m_drafted && m_store.dropDraft())
+            m_drafted = false;
+        return;
+    }
     const std::optional<PendingEdit> edit = m_binding.pendingEdit();
+    if (!edit)
+        return;
     // Another program writing the diary right now: tried again a moment later.
-    if (edit && !m_store.writeDraft(*edit))
+    if (m_store.writeDraft(*edit))
+        m_drafted = true;
+    else
         m_pause.start();
+}
+
+void DraftKeeper::discard()
+{
+    m_discarded = true;
+    m_pause.stop();
+    m_steady.stop();
+    m_store.dropDraft();
 }
 
 QString DraftKeeper::recoveryQuestion(const QString &entryDate)
@@ -58,10 +76,14 @@ bool DraftKeeper::offerRecovery(Prompts &prompts, QWidget *parent)
             m_store.dropDraftOf(draft.owner);
             continue;
         }
-        // Its record, or a new entry when it was new or its record was deleted meanwhile.
+        // Its record, or a new entry when it was new or its record was deleted meanwhile (a
+        // move to a record gone lands on another one: that one is never written over).
         const QByteArray bookmark = DiaryStore::bookmarkOf(draft.recordId);
-        const Result placed = draft.recordId != 0 && m_store.hasBookmark(bookmark) ? m_store.setBookmark(bookmark)
-                                                                                  : m_store.addNew();
+        Result placed = draft.recordId != 0 && m_store.hasBookmark(bookmark) ? m_store.setBookmark(bookmark)
+                                                                            : m_store.addNew();
+        if (placed && !m_store.isNewRecord() &&
+            (!m_store.current() || m_store.current()->id != draft.recordId))
+            placed = m_store.addNew();
         if (!placed) {
             prompts.messageBox(parent, placed.error, MessageStyle::Exclamation);
             return false;
@@ -71,7 +93,14 @@ bool DraftKeeper::offerRecovery(Prompts &prompts, QWidget *parent)
         m_entry.setTextRTF(draft.entry.toUtf8());
         m_entry.setModified(true);
         m_binding.setDateCaption(draft.entryDate);
-        m_store.adoptDraft(draft.owner);
+        // Taken over, it is this run's own draft; should that fail, this run's next draft
+        // stands for it, and the old one goes.
+        if (m_store.adoptDraft(draft.owner)) {
+            m_drafted = true;
+        } else {
+            writeNow();
+            m_store.dropDraftOf(draft.owner);
+        }
         emit recovered();
         return true;
     }

@@ -20,8 +20,13 @@ class DraftKeeper : public QObject
 public:
     DraftKeeper(DiaryStore &store, EntryBinding &binding, RichTextBox &entry, QObject *parent = nullptr);
 
-    /** Writes the draft now, when the current record has a change typed into it. */
+    /** Writes the draft now, when the current record has a change typed into it; drops it
+     *  when the change was taken back (undone). */
     void writeNow();
+
+    /** The change not yet saved is discarded on purpose (Exit): its draft goes, and no other
+     *  is written in this run. */
+    void discard();
 
     /** Offers the newest draft that a run no longer going left in the diary, one after the
      *  other until one is taken: Yes puts it in the entry view as an unsaved change of its
@@ -48,4 +53,6 @@ private:
     RichTextBox &m_entry;
     QTimer m_pause;
     QTimer m_steady;
+    bool m_drafted = false;
+    bool m_discarded = false;
 };

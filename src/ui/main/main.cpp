@@ -103,7 +103,12 @@ Main::Main(ProgramState &state, Services &services)
     m_drafts = new DraftKeeper(m_store, *m_binding, *Entry, this);
     connectCommands();
     // Whichever way the program ends, the diary file alone then holds every saved entry.
-    m_services.exit.setLastStep([this] { m_store.checkpoint(); });
+    // Text typed since the last draft is kept, for a program ended by a signal (logout).
+    m_services.exit.setLastStep([this] {
+        m_drafts->writeNow();
+        m_store.checkpoint();
+        m_run.release();
+    });
 }
 
 Main::~Main()
@@ -446,7 +451,7 @@ void Main::mnuReturntoMain_Click()
 void Main::mnuExit_Click()
 {
     // Exit discards the change not yet saved, and with it its draft.
-    m_store.dropDraft();
+    m_drafts->discard();
     m_services.exit.endNow();
 }
 

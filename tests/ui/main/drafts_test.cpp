@@ -83,6 +83,8 @@ private slots:
     void draftOfARunThatEndedIsOffered_data();
     void draftOfARunThatEndedIsOffered();
     void draftOfARunStillGoingIsNotOffered();
+    void typingUndoneLeavesNoDraft();
+    void draftOfARecordDeletedAfterOpenComesBackAsNewEntry();
 };
 
 void DraftsTest::typingIsDraftedUntilSavedOrDiscarded_data()
@@ -209,6 +211,50 @@ void DraftsTest::draftOfARunStillGoingIsNotOffered()
     QCOMPARE(d.drafts().size(), 1);
     first->Command3_Click();
     QVERIFY(d.drafts().isEmpty());
+}
+
+void DraftsTest::typingUndoneLeavesNoDraft()
+{
+    Diary d;
+    std::unique_ptr<Main> window = d.start();
+    window->Label40_Click(2);
+    d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+    d.type(*window, QStringLiteral(" oops"));
+    QTRY_COMPARE(d.drafts().size(), 1);
+    while (window->Entry->document()->isUndoAvailable() && window->Entry->isModified())
+        window->Entry->undo();
+    QVERIFY(!window->Entry->isModified());
+    QTRY_VERIFY(d.drafts().isEmpty());
+}
+
+void DraftsTest::draftOfARecordDeletedAfterOpenComesBackAsNewEntry()
+{
+    Diary d;
+    {
+        std::unique_ptr<Main> window = d.start();
+        window->Label40_Click(2);
+        d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+        d.addEntry(*window, QStringLiteral("02-01-2026"), QStringLiteral("second"));
+        window->Data1->firstButton()->click();
+        d.type(*window, QStringLiteral(" typed before the crash"));
+        QTRY_COMPARE(d.drafts().size(), 1);
+    }
+    // The next run opens the diary while the login waits; another program then deletes the
+    // draft's record, before the offer.
+    d.doubles.prompts.questionAnswers = {true};
+    auto window = std::make_unique<Main>(d.state, d.doubles.services);
+    window->Form_Load();
+    window->show();
+    window->openDiary();
+    RawDiary::sql(d.state.DataPath, QStringLiteral("DELETE FROM \"Date Sort\" WHERE rowid = 1"));
+    window->askForDiaryPassword();
+    QCOMPARE(d.doubles.prompts.questions.size(), 1);
+    QVERIFY(window->diary().isNewRecord());
+    window->Command3_Click();
+    const QStringList entries = d.entries();
+    QCOMPARE(entries.size(), 2);
+    QVERIFY(entries[0].contains(QLatin1String("second")));
+    QVERIFY(entries[1].contains(QLatin1String("first typed before the crash")));
 }
 
 QTEST_MAIN(DraftsTest)
