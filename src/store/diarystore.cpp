@@ -234,14 +234,15 @@ bool DiaryStore::canMoveBackwards() const
 {
     if (d->ids.isEmpty())
         return false;
-    return d->newRecord || !d->onRecord || d->position > 0;
+    // A new entry and the place past the last record lie after every record.
+    return d->newRecord || d->position > 0;
 }
 
 bool DiaryStore::canMoveForwards() const
 {
-    if (d->ids.isEmpty())
+    if (d->ids.isEmpty() || d->newRecord)
         return false;
-    return d->newRecord || !d->onRecord || d->position < d->ids.size() - 1;
+    return d->position < d->ids.size() - 1;
 }
 
 Result DiaryStore::writePending()
@@ -799,9 +800,11 @@ void DiaryStore::rereadCurrent()
 {
     if (!d->onRecord || d->newRecord)
         return;
-    // The controls keep any change not yet written; only the stored form is read again.
-    const auto source = std::exchange(m_pendingSource, nullptr);
-    moveTo(d->position);
-    m_pendingSource = source;
+    // The controls keep any change not yet written; only the stored form is read again. A
+    // record another program deleted meanwhile leaves what the controls hold as a new record,
+    // never written over the record beyond it.
+    bool gone = false;
+    if (!readRecord(d->record.id, &gone) && gone)
+        becomeNewRecord();
 }
 

@@ -3,7 +3,10 @@
 #include "support/rawdiary.h"
 
 #include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using RawDiary::fileBytes;
 using RawDiary::sql;
@@ -54,6 +57,7 @@ private slots:
     void conversionAfterTheEncryptionChangedElsewhere();
     void movesPassEntriesDeletedElsewhere();
     void diaryEncryptedAnewElsewhereIsLocked();
+    void saveThatMeetsALockAfterItsEntryWasDeletedElsewhere();
 
 private:
     QTemporaryDir m_dir;
@@ -265,6 +269,28 @@ void DiarySharingTest::diaryEncryptedAnewElsewhereIsLocked()
     QVERIFY(a.moveNext());
     QCOMPARE(a.current()->state, EntryState::Locked);
     QVERIFY(a.isLocked());
+}
+
+void DiarySharingTest::saveThatMeetsALockAfterItsEntryWasDeletedElsewhere()
+{
+    // Another program deletes the entry shown here and keeps the diary locked for writing past
+    // the wait: the save fails, and what is typed here must not land on the entry after it.
+    DiaryStore a;
+    QVERIFY(a.open(m_path));
+    QVERIFY(a.moveFirst());
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &other), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(other, "DELETE FROM \"Date Sort\" WHERE \"Id\" = 1; BEGIN IMMEDIATE", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    const PendingEdit typed{QStringLiteral("2026-01-01"), QStringLiteral("typed here")};
+    QVERIFY(!a.updateRecord(typed));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    QVERIFY(a.isNewRecord());
+    QVERIFY(a.updateRecord(typed));
+    QCOMPARE(storedRows(m_path), (QList<QStringList>{{QStringLiteral("2"), QStringLiteral("second")},
+                                                      {QStringLiteral("3"), QStringLiteral("typed here")}}));
 }
 
 QTEST_GUILESS_MAIN(DiarySharingTest)

@@ -14,8 +14,7 @@ GotoPanel::GotoPanel(DiaryStore &store, QWidget *parent)
       Timer2(new QTimer(this))
 {
     setObjectName(QStringLiteral("GotoBox"));
-    // The panel itself is a tab stop, before its list, as a picture box is.
-    setFocusPolicy(Qt::TabFocus);
+    // The panel itself is a tab stop, before its list, as a picture box is (while it is in).
     setAccessibleName(QStringLiteral("Goto"));
     Twips::place(*this, OutLeft, 480, 3975, 2415);
 
@@ -46,12 +45,19 @@ GotoPanel::GotoPanel(DiaryStore &store, QWidget *parent)
     connect(Command6, &QPushButton::clicked, this, &GotoPanel::Command6_Click);
     connect(DBList1, &QListView::clicked, this, &GotoPanel::choose);
     connect(DBList1, &QListView::activated, this, &GotoPanel::choose);
+    setLeft(OutLeft);
 }
 
 void GotoPanel::setLeft(float twips)
 {
     m_left = twips;
     move(Twips::toPixels(twips), y());
+    // Parked beyond the window's edge the panel is out of sight, and so out of the tab order:
+    // no key can reach a list nobody sees.
+    const bool out = twips >= OutLeft;
+    setFocusPolicy(out ? Qt::NoFocus : Qt::TabFocus);
+    DBList1->setFocusPolicy(out ? Qt::NoFocus : Qt::StrongFocus);
+    Command6->setFocusPolicy(out ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 void GotoPanel::enable(QTimer &timer)

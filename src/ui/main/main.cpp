@@ -530,6 +530,13 @@ void Main::newEntryFromMenuPage()
 {
     HideMenu();
     const Result added = m_store.addNew();
+    if (!added && m_store.hasCurrent()) {
+        // The change of the entry left in the entry view could not be written: it is shown
+        // again as it was typed, with the reason, and no new entry begins.
+        ShowEntryView();
+        reportFailure(added.error);
+        return;
+    }
     m_binding->showCurrent();
     m_binding->setDateCaption(todayShortDate());
     ShowEntryView();

@@ -134,6 +134,7 @@ private slots:
     void dataBarFollowsEveryChange_data();
     void dataBarFollowsEveryChange();
     void dateListIsFilledWhenTheDiaryOpens();
+    void newStopsWhenThePendingChangeCannotBeWritten_data();
     void newStopsWhenThePendingChangeCannotBeWritten();
     void savingAnOlderEntryKeepsItCurrent();
     void exitAfterEditingAnEntryStoresNothing();
@@ -600,6 +601,9 @@ void EntryCommandsTest::dataBarFollowsEveryChange_data()
     addRow("the middle one", 3, "first next", "1111");
     addRow("the middle one deleted", 3, "first next delete", "1100");
     addRow("the first deleted", 3, "first delete", "0011");
+    addRow("the last deleted", 3, "last delete", "1100");
+    addRow("a new entry, unsaved", 2, "new", "1100");
+    addRow("a new entry stored by Next", 2, "new next", "1100");
 }
 
 void EntryCommandsTest::dataBarFollowsEveryChange()
@@ -658,8 +662,16 @@ void EntryCommandsTest::dateListIsFilledWhenTheDiaryOpens()
     QCOMPARE(d.window->GotoBox->rows->index(2).data().toString(), QStringLiteral("03-01-2026"));
 }
 
+void EntryCommandsTest::newStopsWhenThePendingChangeCannotBeWritten_data()
+{
+    QTest::addColumn<bool>("fromMenuPage");
+    QTest::newRow("New in the entry view") << false;
+    QTest::newRow("New Entry on the menu page") << true;
+}
+
 void EntryCommandsTest::newStopsWhenThePendingChangeCannotBeWritten()
 {
+    QFETCH(bool, fromMenuPage);
     Diary d;
     d.open();
     d.window->ShowEntryView();
@@ -670,7 +682,13 @@ void EntryCommandsTest::newStopsWhenThePendingChangeCannotBeWritten()
     // Another program changes the entry; the edit typed here then cannot be written over it.
     QVERIFY(d.storeFromOutside(QStringLiteral("{\\rtf1 theirs}")));
     d.type(QStringLiteral(" and more"));
-    d.window->Command1_Click();
+    if (fromMenuPage) {
+        d.window->mnuReturntoMain_Click();
+        d.window->Label40_Click(1);
+        QCOMPARE(d.state.ScreenMode, ModeEntry);
+    } else {
+        d.window->Command1_Click();
+    }
     QCOMPARE(d.doubles.prompts.messages.size(), 1);
     QVERIFY(!d.doubles.prompts.messages[0].prompt.isEmpty());
     // The entry shown keeps its own date and the words typed; no new entry was begun.

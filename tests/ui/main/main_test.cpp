@@ -1,4 +1,5 @@
 #include "ui/main/main.h"
+#include "ui/main/gotopanel.h"
 
 #include "platform/databar.h"
 #include "platform/picturecanvas.h"
@@ -151,17 +152,23 @@ void MainTest::designedLayout()
     QCOMPARE(f.window->Label2->palette().color(QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(f.window->Entry->font().pointSizeF(), 9.75);
     // The controls that take the focus by Tab, in their designed order, the goto panel itself
-    // among them.
-    QStringList chain;
-    QWidget *widget = f.window->Command1;
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            chain << widget->objectName();
-        widget = widget->nextInFocusChain();
-    } while (widget != f.window->Command1 && chain.size() < 20);
-    QCOMPARE(chain, (QStringList{QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Command3"),
-                                 QStringLiteral("Command5"), QStringLiteral("GotoBox"), QStringLiteral("DBList1"),
-                                 QStringLiteral("Command6"), QStringLiteral("Entry")}));
+    // among them while it is in; parked out of sight, it and its controls take no focus.
+    auto tabChain = [&] {
+        QStringList chain;
+        QWidget *widget = f.window->Command1;
+        do {
+            if (widget->focusPolicy() & Qt::TabFocus)
+                chain << widget->objectName();
+            widget = widget->nextInFocusChain();
+        } while (widget != f.window->Command1 && chain.size() < 20);
+        return chain;
+    };
+    QCOMPARE(tabChain(), (QStringList{QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Command3"),
+                                      QStringLiteral("Command5"), QStringLiteral("Entry")}));
+    f.window->GotoBox->setLeft(GotoPanel::InLeft);
+    QCOMPARE(tabChain(), (QStringList{QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Command3"),
+                                      QStringLiteral("Command5"), QStringLiteral("GotoBox"), QStringLiteral("DBList1"),
+                                      QStringLiteral("Command6"), QStringLiteral("Entry")}));
 }
 
 void MainTest::pageTexts()
