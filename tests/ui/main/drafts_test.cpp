@@ -84,6 +84,7 @@ private slots:
     void draftOfARunThatEndedIsOffered();
     void draftOfARunStillGoingIsNotOffered();
     void typingUndoneLeavesNoDraft();
+    void endBySignalKeepsTheLastTyping();
     void draftOfARecordDeletedAfterOpenComesBackAsNewEntry();
 };
 
@@ -225,6 +226,28 @@ void DraftsTest::typingUndoneLeavesNoDraft()
         window->Entry->undo();
     QVERIFY(!window->Entry->isModified());
     QTRY_VERIFY(d.drafts().isEmpty());
+}
+
+void DraftsTest::endBySignalKeepsTheLastTyping()
+{
+    // A logout ends the program through a signal, which writes no entry: the words typed a
+    // moment before, not yet drafted, are drafted on the way out, and the run is over for the
+    // next one to see.
+    Diary d;
+    std::unique_ptr<Main> window = d.start();
+    window->Label40_Click(2);
+    d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+    d.type(*window, QStringLiteral(" last words"));
+    QVERIFY(d.drafts().isEmpty());
+    d.doubles.exit.endNow();
+    QCOMPARE(d.doubles.exit.calls, 1);
+    QCOMPARE(d.drafts().size(), 1);
+    QVERIFY(d.drafts()[0][1].contains(QLatin1String("first last words")));
+    window.reset();
+    d.doubles.prompts.questionAnswers = {true};
+    window = d.start();
+    QCOMPARE(d.doubles.prompts.questions.size(), 1);
+    QCOMPARE(window->Entry->toPlainText(), QStringLiteral("first last words"));
 }
 
 void DraftsTest::draftOfARecordDeletedAfterOpenComesBackAsNewEntry()
