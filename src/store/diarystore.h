@@ -165,8 +165,8 @@ public:
     Result changePassPhrase(const QString &passPhrase);
     /** The diary's key as it is stored wrapped; empty when the entries are not encrypted. */
     QByteArray wrappedKey() const;
-    /** Stores again a wrapping of the key that wrappedKey() gave earlier in this run, to take
-     *  back a change of the pass phrase. */
+    /** Stores a wrapping of the diary's own key in place of the current one: a new one, or one
+     *  that wrappedKey() gave earlier in this run, to take back a change of the pass phrase. */
     Result restoreWrappedKey(const QByteArray &wrapped);
     /** The message for a change refused because the diary is locked. */
     static QString lockedMessage();

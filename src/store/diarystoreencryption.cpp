@@ -100,14 +100,7 @@ Result DiaryStore::changePassPhrase(const QString &passPhrase)
     const QByteArray wrapped = d->crypto->wrap(passPhrase);
     if (wrapped.isEmpty())
         return Result::failure(QStringLiteral("There is not enough memory to change the diary's password."));
-    const Result replaced = EntryConversion::replaceWrappedKey(connection, d->wrappedKey, wrapped);
-    if (!replaced) {
-        refreshEncryption();
-        return replaced;
-    }
-    ++d->writes;
-    d->wrappedKey = wrapped;
-    return Result::success();
+    return restoreWrappedKey(wrapped);
 }
 
 QByteArray DiaryStore::wrappedKey() const
