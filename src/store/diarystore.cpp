@@ -3,6 +3,7 @@
 #include "store/diaryschema.h"
 #include "store/diarystoreprivate.h"
 #include "store/entryconversion.h"
+#include "store/searchindex.h"
 #include "store/sortkey.h"
 #include "store/sqlitestatement.h"
 #include "store/storedtext.h"
@@ -115,6 +116,7 @@ Result DiaryStore::openExisting(const QString &path)
         return encryption;
     }
     readDraftTable();
+    prepareSearch();
     const Result keyed = fillMissingSortKeys();
     if (!keyed) {
         database.close();
@@ -165,6 +167,7 @@ Result DiaryStore::fillMissingSortKeys()
 Result DiaryStore::loadRecordset()
 {
     d->ids.clear();
+    ++d->idsGeneration;
     // The ids are read straight from SQLite: at 100,000 entries the generic query layer would
     // take longer than the query itself.
     sqlite3 *connection = d->handle();
@@ -286,6 +289,7 @@ Result DiaryStore::moveTo(int position)
         // Another program deleted that record: it leaves the recordset, and the move goes on
         // to the one beyond it.
         d->ids.removeAt(position);
+        ++d->idsGeneration;
         if (d->position > position)
             --d->position;
         if (backwards)
@@ -507,9 +511,11 @@ Result DiaryStore::endWrite(Result result)
         result = Sqlite::execute(connection, "COMMIT");
     if (!result) {
         Sqlite::execute(connection, "ROLLBACK");
+        d->writeToIndex.reset();
         return result;
     }
     ++d->writes;
+    indexAfterCommit();
     return result;
 }
 
@@ -540,9 +546,12 @@ Result DiaryStore::deleteCurrent()
     case StoredCheck::Failed:
         return endWrite(Result::failure(Sqlite::errorOf(d->handle())));
     }
+    const std::optional<qint64> before = SearchIndex::changeCount(d->handle());
     SqliteStatement remove(d->handle(), "DELETE FROM \"Date Sort\" WHERE \"Id\" = ?");
     remove.bind(1, id);
     Result removed = remove.execute();
+    if (removed)
+        removed = indexInWrite(before, id, nullptr);
     if (removed)
         dropDraftInWrite();
     removed = endWrite(removed);
@@ -555,6 +564,7 @@ Result DiaryStore::deleteCurrent()
 void DiaryStore::forgetCurrent()
 {
     d->ids.removeAt(d->position);
+    ++d->idsGeneration;
     d->onRecord = false;
     d->justDeleted = true;
     d->record = DiaryRecord();
@@ -608,6 +618,7 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     const bool entryUnchanged = !d->newRecord && values.entry == d->record.entry &&
                                 !(d->record.unsealed && d->crypto);
     const bool dateUnchanged = !d->newRecord && values.entryDate == d->record.entryDate;
+    const std::optional<qint64> before = SearchIndex::changeCount(connection);
     if (d->newRecord) {
         // The entry is written once its id is known, since a sealed entry is bound to its id.
         SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
@@ -633,6 +644,8 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         update.bind(2, id);
         written = update.execute();
     }
+    if (written && !entryUnchanged)
+        written = indexInWrite(before, id, &values.entry);
     if (written)
         dropDraftInWrite();
     written = endWrite(written);
@@ -640,6 +653,7 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         return written;
     if (d->newRecord) {
         d->ids.append(id);
+        ++d->idsGeneration;
         d->position = static_cast<int>(d->ids.size()) - 1;
         d->newRecord = false;
     }
@@ -656,6 +670,7 @@ void DiaryStore::becomeNewRecord()
     // The record is gone from the diary; what the controls hold is kept as a new record, which
     // the next write adds to the diary.
     d->ids.removeAt(d->position);
+    ++d->idsGeneration;
     d->positionBeforeNew = d->position;
     d->onRecordBeforeNew = false;
     d->newRecord = true;

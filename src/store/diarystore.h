@@ -14,6 +14,8 @@
 #include <optional>
 
 class EntryCrypto;
+class MemorySearchIndex;
+class SearchQuery;
 
 /** Whether an entry's text could be read. */
 enum class EntryState {
@@ -188,6 +190,44 @@ public:
     /** Drops another run's draft. */
     Result dropDraftOf(const QString &owner);
 
+    // Search, through a full-text index of the entries' words (see SearchIndex).
+    enum class SearchIndexState {
+        /** The index holds every entry as it is now. */
+        Ready,
+        /** The index is missing or misses changes: it must be built before a search. */
+        NeedsBuild,
+        /** The diary is encrypted and locked: its words cannot be read. */
+        Locked,
+        /** No diary is open, or this SQLite has no full-text engine. */
+        Unavailable,
+    };
+    /** One entry found: its date and the words around the first match, each matching word
+     *  between U+0001 and U+0002. */
+    struct SearchHit
+    {
+        qint64 id = 0;
+        QString entryDate;
+        QString snippet;
+    };
+    SearchIndexState searchIndexState() const;
+    /** Builds the index of a plain diary in the diary file, in one transaction, so that it
+     *  is whole or not there. */
+    Result buildSearchIndex(const Progress &progress = {});
+    /** For an unlocked encrypted diary, whose index is built in memory by another thread: a
+     *  copy of the key to read the entries with (nothing otherwise). From then on the writes
+     *  made here are noted, to be indexed when the index is handed over. */
+    std::unique_ptr<EntryCrypto> beginMemoryIndexBuild();
+    /** Takes the index built in memory and brings it up to the entries as they are now; a
+     *  build that failed or was cancelled gives nothing. */
+    Result finishMemoryIndexBuild(std::unique_ptr<MemorySearchIndex> index);
+    /** The memory the index of an encrypted diary takes; 0 when there is none. */
+    qint64 memoryIndexBytes() const;
+    /** The ids of the entries that match the query, in the diary's order; nothing when the
+     *  index is not ready. */
+    std::optional<QList<qint64>> searchEntries(const SearchQuery &query) const;
+    /** The date and the words around the first match of an entry that matched. */
+    SearchHit searchHit(qint64 id, const SearchQuery &query) const;
+
     /** Moves every committed write from the diary's log into the file itself and empties the
      *  log, waiting at most that long for another program's read to finish; after it a copy
      *  of the diary file alone holds every stored entry. Pending edits are not written. */
@@ -239,6 +279,17 @@ private:
     /** The bytes to store for an entry of the record with that id: sealed when the diary is
      *  encrypted. The diary is not locked. */
     QByteArray storedForm(const QString &entry, qint64 id) const;
+    /** Keeps the search index in step with the write under way of the entry with that id: its
+     *  new text, or nothing when it was deleted. before is the diary's count of changes when
+     *  the write began. An index in the file is written in the same transaction; one that
+     *  cannot be is marked to be built again, and the write goes on. */
+    Result indexInWrite(std::optional<qint64> before, qint64 id, const QString *entry);
+    /** Brings the index in memory up to the write just committed. */
+    void indexAfterCommit();
+    /** Puts the entry with that id, as it is stored now, into the index in memory. */
+    void indexFromDiary(qint64 id);
+    /** Sets up the count of changes and takes an index out of an encrypted diary's file. */
+    void prepareSearch();
     /** Drops the owner's draft inside the write under way; a failure leaves it for later. */
     void dropDraftInWrite();
     void readDraftTable();

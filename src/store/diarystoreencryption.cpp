@@ -86,6 +86,9 @@ Result DiaryStore::decryptEntries(const Progress &progress)
     d->encrypted = false;
     d->wrappedKey.clear();
     d->crypto.reset();
+    // The decrypted diary keeps its index in its file now, made in the same transaction.
+    d->memoryIndex.reset();
+    d->memoryIndexBuilding = false;
     rereadCurrent();
     return Result::success();
 }

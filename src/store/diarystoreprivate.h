@@ -4,11 +4,13 @@
 
 #include "store/diarystore.h"
 #include "store/entrycrypto.h"
+#include "store/memorysearchindex.h"
 
 #include <sqlite3.h>
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QHash>
 #include <QSqlError>
 #include <QVariant>
 
@@ -51,6 +53,27 @@ struct DiaryStore::Private
     // The run whose draft this store keeps, and whether the diary holds the drafts' table.
     QString draftOwner;
     bool draftTable = false;
+
+    // Counts the changes of ids, so that what is derived from them knows when to derive again.
+    quint64 idsGeneration = 0;
+
+    // The search index of an encrypted diary, in memory; a plain diary keeps its own in the file.
+    std::unique_ptr<MemorySearchIndex> memoryIndex;
+    // While one is being built elsewhere, the writes made here meanwhile, to be indexed after.
+    bool memoryIndexBuilding = false;
+    struct IndexedWrite
+    {
+        // The diary's count of changes before and after the write.
+        qint64 before = 0;
+        qint64 after = 0;
+        qint64 id = 0;
+    };
+    QList<IndexedWrite> writesWhileBuilding;
+    // The write under way, to reach the index in memory once it is committed.
+    std::optional<IndexedWrite> writeToIndex;
+    // The position of each id in the recordset, for the generation of ids it was made for.
+    mutable QHash<qint64, int> positions;
+    mutable quint64 positionsGeneration = ~quint64(0);
 
     // The statement that reads one record, prepared once: moves read through it.
     sqlite3_stmt *readRecord = nullptr;

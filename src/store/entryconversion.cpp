@@ -1,6 +1,7 @@
 #include "store/entryconversion.h"
 
 #include "store/entrycrypto.h"
+#include "store/searchindex.h"
 #include "store/sqlitestatement.h"
 
 #include <sqlite3.h>
@@ -133,6 +134,20 @@ Result inTransaction(sqlite3 *connection, const std::function<Result()> &steps)
     return Result::success();
 }
 
+// Builds the index of a plain diary's words in its file, where the full-text engine is at hand.
+Result indexInFile(sqlite3 *connection)
+{
+    if (!SearchIndex::available())
+        return Result::success();
+    Result result = SearchIndex::keepChangeCount(connection);
+    if (result)
+        result = SearchIndex::fill(connection, connection, nullptr, {});
+    const std::optional<qint64> count = result ? SearchIndex::changeCount(connection) : std::nullopt;
+    if (result && !count)
+        result = Result::failure(errorOf(connection));
+    return result ? SearchIndex::setFileIndexCount(connection, *count) : result;
+}
+
 QString entryDate(sqlite3 *connection, qint64 id)
 {
     Statement select(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE \"Id\" = ?");
@@ -187,6 +202,10 @@ Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
         Result stored = checkKey(connection, QByteArray());
         if (stored)
             stored = storeKey(connection, wrappedKey);
+        // The words of the entries leave the file with them; an encrypted diary's index lives
+        // in memory only.
+        if (stored)
+            stored = SearchIndex::removeFromFile(connection);
         if (!stored)
             return stored;
         const Result changed = changeEveryEntry(
@@ -235,6 +254,10 @@ Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
         });
         if (!drafts)
             return drafts;
+        // The plain diary keeps the index of its words in its file, in step from the start.
+        const Result indexed = indexInFile(connection);
+        if (!indexed)
+            return indexed;
         Statement remove(connection, "DELETE FROM \"Diary Info\" WHERE \"Name\" = ?");
         sqlite3_bind_text(remove.get(), 1, keyName(), -1, SQLITE_STATIC);
         if (!remove.prepared() || sqlite3_step(remove.get()) != SQLITE_DONE)

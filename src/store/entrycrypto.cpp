@@ -6,6 +6,8 @@
 
 #include <sodium.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr char WrappedVersion = 1;
@@ -80,6 +82,15 @@ EntryCrypto::~EntryCrypto()
 {
     // sodium_free wipes the key before it gives the memory back.
     sodium_free(m_key);
+}
+
+std::unique_ptr<EntryCrypto> EntryCrypto::copy() const
+{
+    std::unique_ptr<EntryCrypto> crypto(new EntryCrypto);
+    if (!crypto->m_key || !m_key)
+        return nullptr;
+    std::memcpy(crypto->m_key, m_key, KeyBytes);
+    return crypto;
 }
 
 std::unique_ptr<EntryCrypto> EntryCrypto::create()

@@ -29,6 +29,9 @@ public:
      *  the wrapped key is damaged. */
     static std::unique_ptr<EntryCrypto> unwrap(const QByteArray &wrapped, const QString &passPhrase);
 
+    /** The same key in memory of its own, e.g. for work on another thread. */
+    std::unique_ptr<EntryCrypto> copy() const;
+
     ~EntryCrypto();
     EntryCrypto(const EntryCrypto &) = delete;
     EntryCrypto &operator=(const EntryCrypto &) = delete;

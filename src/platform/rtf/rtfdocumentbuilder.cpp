@@ -196,15 +196,7 @@ void read(QByteArrayView data, QTextDocument &document)
         RtfDocumentBuilder builder(document);
         parse(data, builder);
     } else {
-        // Text stored by another tool: UTF-8 when it is, otherwise the ANSI code page.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-        QString text = utf8.decode(data);
-        if (utf8.hasError())
-            text = Windows1252::decode(data.toByteArray());
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        removeNonText(text);
-        document.setPlainText(text);
+        document.setPlainText(decodeText(data));
     }
     document.setUndoRedoEnabled(undo);
     document.setModified(false);

@@ -3,6 +3,7 @@
 #include "platform/rtf/rtfformat.h"
 
 #include <QByteArrayView>
+#include <QString>
 
 class QTextDocument;
 
@@ -20,6 +21,14 @@ void parse(QByteArrayView rtf, RtfSink &sink);
 /** Removes what is not text: control codes other than tab and newline, and the object
  *  replacement character, which stands for nothing the reader can show. */
 void removeNonText(QString &text);
+
+/** Text stored without RTF, as another tool may have written it: UTF-8 when it is valid UTF-8,
+ *  otherwise Windows-1252; line ends become '\n' and what is not text is removed. */
+QString decodeText(QByteArrayView data);
+
+/** The words of the data alone, without formatting, as a search reads them: paragraphs and line
+ *  breaks as '\n', pictures left out. Any data is read as read() reads it. */
+QString plainText(QByteArrayView data);
 
 /** Replaces the document's content by what the data holds: RTF with its formatting, any other
  *  data as plain text (UTF-8 when it is valid UTF-8, otherwise Windows-1252). Text without a

@@ -1,0 +1,214 @@
+// The diary's search: its full-text index kept in step with every write, and its queries.
+
+#include "store/diarystore.h"
+
+#include "store/diarystoreprivate.h"
+#include "store/memorysearchindex.h"
+#include "store/searchindex.h"
+#include "store/sqlitestatement.h"
+#include "store/storedtext.h"
+#include "text/searchquery.h"
+
+#include <algorithm>
+
+void DiaryStore::prepareSearch()
+{
+    sqlite3 *connection = d->handle();
+    if (!connection || !SearchIndex::available())
+        return;
+    // A failure leaves the index to be built again; it never stops the diary from opening.
+    SearchIndex::keepChangeCount(connection);
+    // An encrypted diary keeps no words on disk: an index another program left in it goes.
+    if (d->encrypted && SearchIndex::inFile(connection) && Sqlite::execute(connection, "BEGIN IMMEDIATE")) {
+        if (SearchIndex::removeFromFile(connection))
+            Sqlite::execute(connection, "COMMIT");
+        else
+            Sqlite::execute(connection, "ROLLBACK");
+        checkpoint(100);
+    }
+}
+
+DiaryStore::SearchIndexState DiaryStore::searchIndexState() const
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection || !SearchIndex::available())
+        return SearchIndexState::Unavailable;
+    const std::optional<qint64> count = SearchIndex::changeCount(connection);
+    if (d->encrypted) {
+        if (isLocked())
+            return SearchIndexState::Locked;
+        return d->memoryIndex && count && d->memoryIndex->changeCount() == *count ? SearchIndexState::Ready
+                                                                                   : SearchIndexState::NeedsBuild;
+    }
+    const std::optional<qint64> indexed = SearchIndex::fileIndexCount(connection);
+    return count && indexed && *indexed == *count ? SearchIndexState::Ready : SearchIndexState::NeedsBuild;
+}
+
+Result DiaryStore::buildSearchIndex(const Progress &progress)
+{
+    if (!isOpen())
+        return Result::failure(QStringLiteral("No diary is open."));
+    if (d->encrypted)
+        return Result::failure(QStringLiteral("The words of an encrypted diary are never kept in its file."));
+    const Result begun = beginWrite();
+    if (!begun)
+        return begun;
+    sqlite3 *connection = d->handle();
+    Result built = SearchIndex::fill(connection, connection, nullptr, progress);
+    if (built) {
+        const std::optional<qint64> count = SearchIndex::changeCount(connection);
+        built = count ? SearchIndex::setFileIndexCount(connection, *count) : Result::failure(Sqlite::errorOf(connection));
+    }
+    built = endWrite(built);
+    if (built)
+        checkpoint(100);
+    return built;
+}
+
+std::unique_ptr<EntryCrypto> DiaryStore::beginMemoryIndexBuild()
+{
+    if (!isOpen() || !d->encrypted || !d->crypto)
+        return nullptr;
+    d->memoryIndexBuilding = true;
+    d->writesWhileBuilding.clear();
+    return d->crypto->copy();
+}
+
+Result DiaryStore::finishMemoryIndexBuild(std::unique_ptr<MemorySearchIndex> index)
+{
+    const QList<Private::IndexedWrite> writes = std::exchange(d->writesWhileBuilding, {});
+    d->memoryIndexBuilding = false;
+    if (!index)
+        return Result::failure(QStringLiteral("The search index was not built."));
+    if (!isOpen() || !d->encrypted || !d->crypto)
+        return Result::failure(QStringLiteral("The diary's encryption changed while its search index was built."));
+    // The writes made here since the build read the diary are indexed as the entries stand
+    // now; a change of another program's among them leaves the index to be built again.
+    d->memoryIndex = std::move(index);
+    for (const Private::IndexedWrite &write : writes) {
+        if (write.before != d->memoryIndex->changeCount())
+            continue;
+        indexFromDiary(write.id);
+        d->memoryIndex->setChangeCount(write.after);
+    }
+    return Result::success();
+}
+
+qint64 DiaryStore::memoryIndexBytes() const
+{
+    return d->memoryIndex ? d->memoryIndex->bytesUsed() : 0;
+}
+
+void DiaryStore::indexFromDiary(qint64 id)
+{
+    sqlite3 *index = d->memoryIndex ? d->memoryIndex->connection() : nullptr;
+    sqlite3 *connection = d->handle();
+    if (!index || !connection)
+        return;
+    SqliteStatement select(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    select.bind(1, id);
+    const int status = select.prepared() ? sqlite3_step(select.get()) : SQLITE_ERROR;
+    if (status == SQLITE_DONE) {
+        SearchIndex::remove(index, id);
+        return;
+    }
+    const std::optional<QByteArray> opened =
+        status != SQLITE_ROW ? std::nullopt
+        : EntryCrypto::isSealed(select.bytes(0)) ? d->crypto->openUtf8(select.bytes(0), id)
+                                                 : std::optional<QByteArray>(select.bytes(0).toByteArray());
+    if (opened)
+        SearchIndex::put(index, id, *opened);
+    else
+        // What cannot be read cannot be indexed: the index is built again before the next search.
+        d->memoryIndex->setChangeCount(-1);
+}
+
+Result DiaryStore::indexInWrite(std::optional<qint64> before, qint64 id, const QString *entry)
+{
+    d->writeToIndex.reset();
+    sqlite3 *connection = d->handle();
+    const std::optional<qint64> after = SearchIndex::changeCount(connection);
+    if (!before || !after || *before == *after)
+        return Result::success();
+    if (d->encrypted) {
+        d->writeToIndex = Private::IndexedWrite{*before, *after, id};
+        return Result::success();
+    }
+    if (SearchIndex::fileIndexCount(connection) != before)
+        return Result::success();
+    // The index is written beside the entry; should it fail, the entry is still written and
+    // the index is marked to be built again.
+    Result indexed = Sqlite::execute(connection, "SAVEPOINT \"Index Entry\"");
+    if (!indexed)
+        return indexed;
+    indexed = entry ? SearchIndex::put(connection, id, entry->toUtf8()) : SearchIndex::remove(connection, id);
+    if (indexed)
+        indexed = SearchIndex::setFileIndexCount(connection, *after);
+    if (!indexed) {
+        Sqlite::execute(connection, "ROLLBACK TO \"Index Entry\"");
+        Sqlite::execute(connection, "RELEASE \"Index Entry\"");
+        return SearchIndex::setFileIndexCount(connection, -1);
+    }
+    return Sqlite::execute(connection, "RELEASE \"Index Entry\"");
+}
+
+void DiaryStore::indexAfterCommit()
+{
+    const std::optional<Private::IndexedWrite> write = std::exchange(d->writeToIndex, std::nullopt);
+    if (!write)
+        return;
+    if (d->memoryIndexBuilding)
+        d->writesWhileBuilding.append(*write);
+    if (!d->memoryIndex || d->memoryIndex->changeCount() != write->before)
+        return;
+    indexFromDiary(write->id);
+    if (d->memoryIndex->changeCount() == write->before)
+        d->memoryIndex->setChangeCount(write->after);
+}
+
+std::optional<QList<qint64>> DiaryStore::searchEntries(const SearchQuery &query) const
+{
+    if (query.isEmpty())
+        return QList<qint64>();
+    sqlite3 *index = !isOpen() ? nullptr : d->encrypted ? (d->memoryIndex ? d->memoryIndex->connection() : nullptr)
+                                                         : d->handle();
+    if (!index)
+        return std::nullopt;
+    std::optional<QList<qint64>> found = SearchIndex::matches(index, query.ftsExpression());
+    if (!found)
+        return found;
+    if (d->positionsGeneration != d->idsGeneration) {
+        d->positions.clear();
+        d->positions.reserve(d->ids.size());
+        for (int position = 0; position < d->ids.size(); ++position)
+            d->positions.insert(d->ids[position], position);
+        d->positionsGeneration = d->idsGeneration;
+    }
+    // The recordset's order, as the data bar and the date list have it; entries another
+    // program added since the diary opened come after, oldest first.
+    const int beyond = static_cast<int>(d->ids.size());
+    QList<std::pair<int, qint64>> placed;
+    placed.reserve(found->size());
+    for (const qint64 id : std::as_const(*found))
+        placed.append({d->positions.value(id, beyond), id});
+    std::sort(placed.begin(), placed.end());
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        (*found)[i] = placed[i].second;
+    return found;
+}
+
+DiaryStore::SearchHit DiaryStore::searchHit(qint64 id, const SearchQuery &query) const
+{
+    SearchHit hit{id, QString(), QString()};
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return hit;
+    SqliteStatement select(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    select.bind(1, id);
+    if (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
+        hit.entryDate = StoredText::decode(select.bytes(0));
+    sqlite3 *index = d->encrypted ? (d->memoryIndex ? d->memoryIndex->connection() : nullptr) : connection;
+    if (index)
+        hit.snippet = SearchIndex::snippet(index, query.ftsExpression(), id);
+    return hit;
+}

@@ -1,0 +1,77 @@
+#include "store/memorysearchindex.h"
+
+#include "store/searchindex.h"
+#include "store/sqlitestatement.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Closes a connection that is not handed on.
+struct Connection
+{
+    sqlite3 *handle = nullptr;
+    ~Connection() { sqlite3_close_v2(handle); }
+    sqlite3 *release() { return std::exchange(handle, nullptr); }
+};
+
+} // namespace
+
+MemorySearchIndex::MemorySearchIndex(sqlite3 *connection) : m_connection(connection) {}
+
+MemorySearchIndex::~MemorySearchIndex()
+{
+    sqlite3_close_v2(m_connection);
+}
+
+qint64 MemorySearchIndex::bytesUsed() const
+{
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(m_connection, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+    return current;
+}
+
+std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path, const EntryCrypto &crypto,
+                                                            const std::atomic_bool &cancel, QString *error)
+{
+    const auto fail = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return nullptr;
+    };
+    Connection diary;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &diary.handle, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK)
+        return fail(diary.handle ? Sqlite::errorOf(diary.handle) : QStringLiteral("The diary cannot be read."));
+    sqlite3_busy_timeout(diary.handle, 5000);
+    Connection memory;
+    if (sqlite3_open_v2(":memory:", &memory.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        return fail(QStringLiteral("There is not enough memory for the search index."));
+    // Not even a temporary file may hold the words.
+    Sqlite::execute(memory.handle, "PRAGMA temp_store = MEMORY");
+
+    // One read sees the entries and their count of changes as one moment of the diary.
+    Result result = Sqlite::execute(diary.handle, "BEGIN");
+    std::optional<qint64> count;
+    if (result) {
+        count = SearchIndex::changeCount(diary.handle);
+        if (!count)
+            result = Result::failure(Sqlite::errorOf(diary.handle));
+    }
+    if (result)
+        result = Sqlite::execute(memory.handle, "BEGIN");
+    if (result)
+        result = SearchIndex::fill(diary.handle, memory.handle, &crypto,
+                                   [&cancel](qint64, qint64) { return !cancel.load(); });
+    if (result)
+        result = Sqlite::execute(memory.handle, "COMMIT");
+    Sqlite::execute(diary.handle, "COMMIT");
+    if (!result)
+        return fail(result.error);
+    std::unique_ptr<MemorySearchIndex> index(new MemorySearchIndex(memory.release()));
+    index->m_count = *count;
+    return index;
+}

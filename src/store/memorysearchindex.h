@@ -1,0 +1,43 @@
+#pragma once
+
+#include "store/result.h"
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+
+class EntryCrypto;
+struct sqlite3;
+
+/** The search index of an encrypted diary. Its words never reach the disk: it lives in an
+ *  in-memory database of its own and goes when the program ends. It is built from the diary
+ *  file on any thread, through a read-only connection of its own, and then handed to the
+ *  store, which keeps it in step. */
+class MemorySearchIndex
+{
+public:
+    /** Reads every entry of the diary at the path, sealed ones opened with the key. Stops when
+     *  cancel becomes true; nothing on failure, with the reason in error. */
+    static std::unique_ptr<MemorySearchIndex> build(const QString &path, const EntryCrypto &crypto,
+                                                     const std::atomic_bool &cancel, QString *error);
+
+    ~MemorySearchIndex();
+    MemorySearchIndex(const MemorySearchIndex &) = delete;
+    MemorySearchIndex &operator=(const MemorySearchIndex &) = delete;
+
+    sqlite3 *connection() const { return m_connection; }
+
+    /** The diary's count of changes that the index reflects. */
+    qint64 changeCount() const { return m_count; }
+    void setChangeCount(qint64 count) { m_count = count; }
+
+    /** The memory the index takes, in bytes. */
+    qint64 bytesUsed() const;
+
+private:
+    explicit MemorySearchIndex(sqlite3 *connection);
+
+    sqlite3 *m_connection;
+    qint64 m_count = 0;
+};

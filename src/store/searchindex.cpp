@@ -1,0 +1,252 @@
+#include "store/searchindex.h"
+
+#include "platform/rtf/rtfreader.h"
+#include "store/entrycrypto.h"
+#include "store/sqlitestatement.h"
+
+#include <sqlite3.h>
+
+namespace SearchIndex {
+namespace {
+
+using Sqlite::errorOf;
+
+// How often a build tells its progress, in entries.
+constexpr qint64 ProgressStep = 128;
+
+const char *const CountName = "Entry Changes";
+const char *const FileIndexName = "Search Index";
+
+// Every trigger adds one to the count; an entry's date and sort key are not its words, so
+// changing only them counts nothing.
+const char *const Triggers[] = {
+    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (insert)\" AFTER INSERT ON \"Date Sort\" BEGIN "
+    "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), 0) + 1); END",
+    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (delete)\" AFTER DELETE ON \"Date Sort\" BEGIN "
+    "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), 0) + 1); END",
+    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (update)\" AFTER UPDATE OF \"Entry\", \"Id\" ON \"Date Sort\" "
+    "BEGIN INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), 0) + 1); END",
+};
+
+std::optional<qint64> infoNumber(sqlite3 *diary, const char *name)
+{
+    SqliteStatement select(diary, "SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = ?");
+    if (!select.prepared())
+        return std::nullopt;
+    sqlite3_bind_text(select.get(), 1, name, -1, SQLITE_STATIC);
+    const int status = sqlite3_step(select.get());
+    if (status == SQLITE_ROW)
+        return sqlite3_column_int64(select.get(), 0);
+    if (status == SQLITE_DONE)
+        return std::optional<qint64>(0);
+    return std::nullopt;
+}
+
+bool hasInfo(sqlite3 *diary, const char *name)
+{
+    SqliteStatement select(diary, "SELECT 1 FROM \"Diary Info\" WHERE \"Name\" = ?");
+    if (!select.prepared())
+        return false;
+    sqlite3_bind_text(select.get(), 1, name, -1, SQLITE_STATIC);
+    return sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
+int triggerCount(sqlite3 *diary)
+{
+    SqliteStatement select(diary, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                  "tbl_name = 'Date Sort' AND name LIKE 'Count Entry Changes (%'");
+    if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int(select.get(), 0);
+}
+
+// The words as the index takes them: composed characters, so that an accent typed as a
+// separate mark folds away like a composed one.
+QByteArray wordsOf(QByteArrayView entry)
+{
+    return RtfReader::plainText(entry).normalized(QString::NormalizationForm_C).toUtf8();
+}
+
+} // namespace
+
+bool available()
+{
+    return sqlite3_compileoption_used("ENABLE_FTS5") == 1;
+}
+
+Result keepChangeCount(sqlite3 *diary)
+{
+    if (triggerCount(diary) == static_cast<int>(std::size(Triggers)))
+        return Result::success();
+    // Inside a transaction under way the triggers become part of it.
+    const bool ownTransaction = sqlite3_get_autocommit(diary) != 0;
+    Result result = Sqlite::execute(diary, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT \"Count Changes\"");
+    if (!result)
+        return result;
+    for (const char *trigger : Triggers) {
+        if (result)
+            result = Sqlite::execute(diary, trigger);
+    }
+    // A diary that had no count cannot say what an index in it reflects.
+    if (result && !hasInfo(diary, CountName))
+        result = removeFromFile(diary);
+    if (ownTransaction) {
+        result = result ? Sqlite::execute(diary, "COMMIT") : result;
+        if (!result)
+            Sqlite::execute(diary, "ROLLBACK");
+        return result;
+    }
+    if (!result)
+        Sqlite::execute(diary, "ROLLBACK TO \"Count Changes\"");
+    Sqlite::execute(diary, "RELEASE \"Count Changes\"");
+    return result;
+}
+
+std::optional<qint64> changeCount(sqlite3 *diary)
+{
+    return infoNumber(diary, CountName);
+}
+
+bool inFile(sqlite3 *diary)
+{
+    SqliteStatement select(diary, "SELECT 1 FROM sqlite_master WHERE name = 'Entry Words'");
+    return select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
+std::optional<qint64> fileIndexCount(sqlite3 *diary)
+{
+    if (!hasInfo(diary, FileIndexName) || !inFile(diary))
+        return std::nullopt;
+    return infoNumber(diary, FileIndexName);
+}
+
+Result setFileIndexCount(sqlite3 *diary, qint64 count)
+{
+    SqliteStatement insert(diary, "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES (?, ?)");
+    if (!insert.prepared())
+        return Result::failure(errorOf(diary));
+    sqlite3_bind_text(insert.get(), 1, FileIndexName, -1, SQLITE_STATIC);
+    insert.bind(2, QByteArray::number(count));
+    return insert.execute();
+}
+
+Result removeFromFile(sqlite3 *diary)
+{
+    SqliteStatement forget(diary, "DELETE FROM \"Diary Info\" WHERE \"Name\" = ?");
+    if (!forget.prepared())
+        return Result::failure(errorOf(diary));
+    sqlite3_bind_text(forget.get(), 1, FileIndexName, -1, SQLITE_STATIC);
+    const Result forgotten = forget.execute();
+    if (!forgotten)
+        return forgotten;
+    // The diary keeps secure deletion on, so the pages of the dropped words are overwritten.
+    return Sqlite::execute(diary, "DROP TABLE IF EXISTS \"Entry Words\"");
+}
+
+Result create(sqlite3 *index)
+{
+    return Sqlite::execute(index, "CREATE VIRTUAL TABLE IF NOT EXISTS \"Entry Words\" USING fts5(\"Words\", "
+                                  "tokenize = 'unicode61 remove_diacritics 2')");
+}
+
+Result put(sqlite3 *index, qint64 id, QByteArrayView entry)
+{
+    const Result removed = remove(index, id);
+    if (!removed)
+        return removed;
+    SqliteStatement insert(index, "INSERT INTO \"Entry Words\" (rowid, \"Words\") VALUES (?, ?)");
+    insert.bind(1, id);
+    insert.bind(2, wordsOf(entry));
+    return insert.execute();
+}
+
+Result remove(sqlite3 *index, qint64 id)
+{
+    SqliteStatement remove(index, "DELETE FROM \"Entry Words\" WHERE rowid = ?");
+    remove.bind(1, id);
+    return remove.execute();
+}
+
+Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress)
+{
+    Result result = create(index);
+    if (result)
+        result = Sqlite::execute(index, "DELETE FROM \"Entry Words\"");
+    if (!result)
+        return result;
+    qint64 total = 0;
+    {
+        SqliteStatement count(diary, "SELECT count(*) FROM \"Date Sort\"");
+        if (!count.prepared() || sqlite3_step(count.get()) != SQLITE_ROW)
+            return Result::failure(errorOf(diary));
+        total = sqlite3_column_int64(count.get(), 0);
+    }
+    SqliteStatement select(diary, "SELECT \"Id\", \"Entry\" FROM \"Date Sort\"");
+    SqliteStatement insert(index, "INSERT INTO \"Entry Words\" (rowid, \"Words\") VALUES (?, ?)");
+    if (!select.prepared())
+        return Result::failure(errorOf(diary));
+    if (!insert.prepared())
+        return Result::failure(errorOf(index));
+    qint64 done = 0;
+    int status;
+    while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
+        if (done % ProgressStep == 0 && progress && !progress(done, total))
+            return Result::failure(QStringLiteral("The search index was not built: it was cancelled."));
+        ++done;
+        const qint64 id = sqlite3_column_int64(select.get(), 0);
+        const QByteArrayView stored = select.bytes(1);
+        QByteArray words;
+        if (EntryCrypto::isSealed(stored)) {
+            // A sealed entry without the key, or one that does not open, has no words to give.
+            const std::optional<QByteArray> opened = crypto ? crypto->openUtf8(stored, id) : std::nullopt;
+            if (!opened)
+                continue;
+            words = wordsOf(*opened);
+        } else {
+            words = wordsOf(stored);
+        }
+        insert.bind(1, id);
+        insert.bind(2, words);
+        const Result inserted = insert.execute();
+        if (!inserted)
+            return inserted;
+    }
+    if (status != SQLITE_DONE)
+        return Result::failure(errorOf(diary));
+    if (progress)
+        progress(total, total);
+    return Result::success();
+}
+
+std::optional<QList<qint64>> matches(sqlite3 *index, const QString &expression)
+{
+    SqliteStatement select(index, "SELECT rowid FROM \"Entry Words\" WHERE \"Entry Words\" MATCH ?");
+    if (!select.prepared())
+        return std::nullopt;
+    select.bind(1, expression.toUtf8());
+    QList<qint64> ids;
+    int status;
+    while ((status = sqlite3_step(select.get())) == SQLITE_ROW)
+        ids.append(sqlite3_column_int64(select.get(), 0));
+    if (status != SQLITE_DONE)
+        return std::nullopt;
+    return ids;
+}
+
+QString snippet(sqlite3 *index, const QString &expression, qint64 id)
+{
+    SqliteStatement select(index, "SELECT snippet(\"Entry Words\", 0, char(1), char(2), '…', 20) "
+                                  "FROM \"Entry Words\" WHERE \"Entry Words\" MATCH ? AND rowid = ?");
+    if (!select.prepared())
+        return QString();
+    select.bind(1, expression.toUtf8());
+    select.bind(2, id);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return QString();
+    return QString::fromUtf8(select.bytes(0));
+}
+
+} // namespace SearchIndex

@@ -1,0 +1,145 @@
+#include "text/searchquery.h"
+
+namespace {
+
+// The words of a piece of text: start and length of each run of word characters.
+QList<std::pair<qsizetype, qsizetype>> wordsOf(QStringView text)
+{
+    QList<std::pair<qsizetype, qsizetype>> words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool inWord = i < text.size() && SearchQuery::isWordCharacter(text[i]);
+        if (inWord && start < 0) {
+            start = i;
+        } else if (!inWord && start >= 0) {
+            words.append({start, i - start});
+            start = -1;
+        }
+    }
+    return words;
+}
+
+QStringList wordTexts(QStringView text)
+{
+    QStringList words;
+    for (const auto &[start, length] : wordsOf(text))
+        words << text.sliced(start, length).toString();
+    return words;
+}
+
+// Reads a run of text outside quotes: each blank-separated piece is a term of its own.
+void addPlainPieces(QStringView text, QList<SearchQuery::Term> &terms)
+{
+    for (const QStringView piece : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        SearchQuery::Term term{wordTexts(piece), false};
+        if (term.words.isEmpty())
+            continue;
+        // "walk*" matches "walked"; a '*' before other characters means nothing.
+        term.prefix = piece.size() > 1 && piece.endsWith(QLatin1Char('*')) &&
+                      SearchQuery::isWordCharacter(piece[piece.size() - 2]);
+        terms.append(term);
+    }
+}
+
+} // namespace
+
+bool SearchQuery::isWordCharacter(QChar c)
+{
+    switch (c.category()) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_PrivateUse:
+        return true;
+    default:
+        return c.isLetterOrNumber();
+    }
+}
+
+QString SearchQuery::fold(QStringView word)
+{
+    QString decomposed = word.toString().normalized(QString::NormalizationForm_D);
+    decomposed.removeIf([](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+               category == QChar::Mark_Enclosing;
+    });
+    return decomposed.toCaseFolded();
+}
+
+SearchQuery SearchQuery::parse(QStringView typed)
+{
+    SearchQuery query;
+    // Blanks of every kind separate words; a quote opens or closes a phrase.
+    QString text = typed.toString();
+    for (QChar &c : text) {
+        if (c.isSpace())
+            c = QLatin1Char(' ');
+    }
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('"'), at);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('"'), open + 1);
+        if (open < 0 || close < 0) {
+            // No phrase left; a quote that is never closed is not read as one.
+            addPlainPieces(QStringView(text).sliced(at), query.m_terms);
+            break;
+        }
+        addPlainPieces(QStringView(text).sliced(at, open - at), query.m_terms);
+        Term phrase{wordTexts(QStringView(text).sliced(open + 1, close - open - 1)), false};
+        // A phrase ending in '*' before its closing quote matches as a prefix too.
+        const QStringView inside = QStringView(text).sliced(open + 1, close - open - 1).trimmed();
+        phrase.prefix = inside.size() > 1 && inside.endsWith(QLatin1Char('*')) && isWordCharacter(inside.chopped(1).back());
+        if (!phrase.words.isEmpty())
+            query.m_terms.append(phrase);
+        at = close + 1;
+    }
+    return query;
+}
+
+QString SearchQuery::ftsExpression() const
+{
+    QStringList parts;
+    for (const Term &term : m_terms) {
+        // Only word characters are left in a term's words, so a quote cannot occur inside.
+        QString part = QLatin1Char('"') + term.words.join(QLatin1Char(' ')) + QLatin1Char('"');
+        if (term.prefix)
+            part += QLatin1Char('*');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QList<std::pair<qsizetype, qsizetype>> SearchQuery::matchesIn(QStringView text) const
+{
+    const QList<std::pair<qsizetype, qsizetype>> words = wordsOf(text);
+    QStringList folded;
+    folded.reserve(words.size());
+    for (const auto &[start, length] : words)
+        folded << fold(text.sliced(start, length));
+    QList<bool> marked(words.size(), false);
+    for (const Term &term : m_terms) {
+        QStringList wanted;
+        for (const QString &word : term.words)
+            wanted << fold(word);
+        const qsizetype count = wanted.size();
+        for (qsizetype first = 0; first + count <= folded.size(); ++first) {
+            bool matches = true;
+            for (qsizetype k = 0; k < count && matches; ++k) {
+                const QString &have = folded[first + k];
+                const bool last = k == count - 1;
+                matches = last && term.prefix ? have.startsWith(wanted[k]) : have == wanted[k];
+            }
+            if (!matches)
+                continue;
+            for (qsizetype k = 0; k < count; ++k)
+                marked[first + k] = true;
+        }
+    }
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (marked[i])
+            spans.append(words[i]);
+    }
+    return spans;
+}
