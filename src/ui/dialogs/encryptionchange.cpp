@@ -1,52 +1,18 @@
 #include "ui/dialogs/encryptionchange.h"
 
 #include "platform/prompts.h"
+#include "platform/workprogress.h"
 #include "state/passphraserule.h"
 #include "store/diarybackup.h"
 #include "store/diarystore.h"
 
 #include <QDateTime>
-#include <QProgressDialog>
 
 #include <functional>
 #include <memory>
 
 namespace EncryptionChange {
 namespace {
-
-// A progress dialog that shows itself once the work takes longer than a moment, so a small
-// diary converts without a flash of it. It blocks every window while it works: nothing may
-// write to the diary in the middle of a conversion.
-class ConversionProgress
-{
-public:
-    ConversionProgress(QWidget *parent, const QString &label, bool canCancel = true)
-        : m_dialog(std::make_unique<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 100, parent))
-    {
-        if (!canCancel)
-            m_dialog->setCancelButton(nullptr);
-        m_canCancel = canCancel;
-        m_dialog->setWindowTitle(QStringLiteral("Quillo 96"));
-        m_dialog->setWindowModality(Qt::ApplicationModal);
-        m_dialog->setMinimumDuration(500);
-        m_dialog->setAutoClose(false);
-        m_dialog->setAutoReset(false);
-    }
-
-    DiaryStore::Progress callback()
-    {
-        return [this](qint64 done, qint64 total) {
-            m_dialog->setMaximum(static_cast<int>(std::max<qint64>(total, 1)));
-            m_dialog->setValue(static_cast<int>(done));
-            // Closing the dialog cancels too; a conversion that may not be cancelled goes on.
-            return !m_canCancel || !m_dialog->wasCanceled();
-        };
-    }
-
-private:
-    std::unique_ptr<QProgressDialog> m_dialog;
-    bool m_canCancel = true;
-};
 
 // Runs a conversion under the progress dialog and tells its failure. Whether it succeeded.
 bool convert(const QString &label, const QString &failure,
@@ -55,7 +21,7 @@ bool convert(const QString &label, const QString &failure,
 {
     Result result = Result::success();
     {
-        ConversionProgress progress(parent, label);
+        WorkProgress progress(parent, label);
         result = conversion(progress.callback());
     }
     if (!result)
@@ -186,7 +152,7 @@ QString undo(DiaryStore *diary, const Change &change, QWidget *parent)
         return QStringLiteral(" Your entries were decrypted; the next login encrypts them again.");
     case Change::Kind::Encrypted: {
         // Setting the diary back cannot be cancelled: it must match the settings kept.
-        ConversionProgress progress(parent, QStringLiteral("Decrypting your entries..."), false);
+        WorkProgress progress(parent, QStringLiteral("Decrypting your entries..."), false);
         undone = diary->decryptEntries(progress.callback());
         if (undone)
             return QStringLiteral(" Your entries were decrypted again, so the diary is as it was.");
