@@ -86,3 +86,8 @@ void Help::search(const QString &word)
     results->clear();
     results->addItems(sectionsMatching(word));
 }
+
+QString Help::searchSection()
+{
+    return QStringLiteral("Searching your entries");
+}

@@ -33,6 +33,9 @@ public:
     /** Shows the section with that title. */
     void openSection(const QString &title);
 
+    /** The title of the section on searching the entries. */
+    static QString searchSection();
+
     QLineEdit *searchField;
     QListWidget *results;
     QTextBrowser *browser;

@@ -31,6 +31,8 @@
 #include "ui/main/entrybinding.h"
 #include "ui/main/gotopanel.h"
 #include "ui/main/idlecheckpoint.h"
+#include "ui/main/searchcontroller.h"
+#include "ui/main/searchhighlight.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -101,6 +103,8 @@ Main::Main(ProgramState &state, Services &services)
     m_binding = std::make_unique<EntryBinding>(m_store, *entrydate, *Entry, *Data1);
     m_store.setDraftOwner(m_run.id());
     m_drafts = new DraftKeeper(m_store, *m_binding, *Entry, this);
+    m_search = new SearchController(m_store, this);
+    m_highlight = new SearchHighlight(*Entry, this);
     connectCommands();
     // Whichever way the program ends, the diary file alone then holds every saved entry.
     // Text typed since the last draft is kept, for a program ended by a signal (logout).
@@ -230,9 +234,15 @@ void Main::connectCommands()
         m_services.prompts.messageBox(this, notice, MessageStyle::Information);
     });
     connect(menu.mnuGoto, &QAction::triggered, this, &Main::mnuGoto_Click);
+    connect(menu.mnuSearchEntries, &QAction::triggered, this, &Main::mnuSearchEntries_Click);
+    connect(m_search, &SearchController::entryChosen, this, &Main::openSearchResult);
+    connect(m_search, &SearchController::helpRequested, this, [this] {
+        mnuContents_Click();
+        m_help->openSection(Help::searchSection());
+    });
     connect(Command5, &QPushButton::clicked, this, &Main::Command5_Click);
     connect(GotoBox, &GotoPanel::rowChosen, this, &Main::DBList1_Pick);
-    connect(m_drafts, &DraftKeeper::recovered, this, &Main::showRecoveredDraft);
+    connect(m_drafts, &DraftKeeper::recovered, this, &Main::showEntryViewPage);
 }
 
 QList<QWidget *> Main::welcomeControls() const
@@ -333,6 +343,7 @@ void Main::unlockDiary(const QString &passPhrase)
     m_keyAtLogin.forget();
     m_binding->showCurrent();
     m_drafts->offerRecovery(m_services.prompts, this);
+    m_search->diaryReady();
 }
 
 void Main::askForDiaryPassword()
@@ -345,9 +356,10 @@ void Main::askForDiaryPassword()
         m_binding->showCurrent();
     }
     m_drafts->offerRecovery(m_services.prompts, this);
+    m_search->diaryReady();
 }
 
-void Main::showRecoveredDraft()
+void Main::showEntryViewPage()
 {
     if (m_state.ScreenMode == ModeWelcome)
         HideWelcome();
@@ -650,6 +662,26 @@ void Main::DBList1_Pick(const QByteArray &bookmark)
         return;
     }
     m_binding->showCurrent();
+}
+
+void Main::mnuSearchEntries_Click()
+{
+    m_search->showWindow();
+}
+
+void Main::openSearchResult(const QByteArray &bookmark, const SearchQuery &query)
+{
+    if (!m_store.hasBookmark(bookmark)) {
+        reportFailure(QStringLiteral("That entry was added by another program after Quillo 96 opened the diary. "
+                                     "It can be opened once Quillo 96 is started again."));
+        return;
+    }
+    DBList1_Pick(bookmark);
+    if (m_store.bookmark() != bookmark)
+        return;
+    if (m_state.ScreenMode != ModeEntry)
+        showEntryViewPage();
+    m_highlight->show(query);
 }
 
 void Main::mnuOptions_Click()

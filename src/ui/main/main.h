@@ -22,6 +22,9 @@ class QPrinter;
 class QThread;
 class QPushButton;
 class RichTextBox;
+class SearchController;
+class SearchHighlight;
+class SearchQuery;
 class TransparentLabel;
 struct ProgramState;
 struct Services;
@@ -74,6 +77,14 @@ public:
     void Command6_Click();
     /** The person chose a row of the date list. */
     void DBList1_Pick(const QByteArray &bookmark);
+
+    // Search.
+    void mnuSearchEntries_Click();
+    /** Opens an entry that a search found, as a pick in the date list does, in the entry
+     *  view, with the words found marked. */
+    void openSearchResult(const QByteArray &bookmark, const SearchQuery &query);
+    SearchController &search() { return *m_search; }
+    SearchHighlight &searchHighlight() { return *m_highlight; }
 
     /** Opens the diary named by DataPath; the window's load queues it, so it runs once the
      *  load is complete. A diary that cannot be opened is reported once. */
@@ -141,8 +152,8 @@ protected:
 private:
     /** The diary file the data path names. */
     QString diaryPath() const;
-    /** Shows the entry view with a draft just recovered in it. */
-    void showRecoveredDraft();
+    /** Shows the entry view, from whichever page is shown. */
+    void showEntryViewPage();
     void createWelcomePage();
     void createMenuPage();
     void createEntryView();
@@ -169,6 +180,8 @@ private:
     // This run, whose draft of the open entry the diary keeps, and what keeps it.
     RunInstance m_run;
     DraftKeeper *m_drafts = nullptr;
+    SearchController *m_search = nullptr;
+    SearchHighlight *m_highlight = nullptr;
     bool m_diaryOpened = false;
     std::unique_ptr<EntryBinding> m_binding;
     // One printer for the run, so that the next print dialog offers the printer chosen last.

@@ -70,6 +70,8 @@ MainMenu MainMenu::build(QMenuBar &bar)
                         QKeySequence(Qt::CTRL | Qt::Key_F), false);
     m.mnuGoto = addItem(*m.mnuEdit, "mnuGoto", QStringLiteral("&Goto..."),
                         QKeySequence(Qt::CTRL | Qt::Key_G));
+    m.mnuSearchEntries = addItem(*m.mnuEdit, "mnuSearchEntries", QStringLiteral("&Search Entries..."),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
     m.mnuTools = addMenu(bar, "mnuTools", QStringLiteral("&Tools"));
     m.mnuPlug1 = addItem(*m.mnuTools, "mnuPlug1", QStringLiteral("Plugin 1"), {}, false);

@@ -29,6 +29,7 @@ struct MainMenu
     QAction *qwer;
     QAction *mnuFind;
     QAction *mnuGoto;
+    QAction *mnuSearchEntries;
 
     QMenu *mnuTools;
     QAction *mnuPlug1;
