@@ -51,6 +51,7 @@ void EntryBinding::showCurrent()
     m_entry.setReadOnly(!record || state == EntryState::Locked);
     m_dateChanged = false;
     updateMoves();
+    emit recordShown();
     if (record && record->unsealed && !m_unsealedTold.contains(record->id)) {
         m_unsealedTold.insert(record->id);
         emit unsealedEntryShown(unsealedNotice());

@@ -51,6 +51,8 @@ signals:
     void unsealedEntryShown(const QString &notice);
     /** The date caption was changed by the person (or for them, by New). */
     void dateCaptionChanged();
+    /** The controls show the current record anew, e.g. after a move. */
+    void recordShown();
 
 private:
     void move(Result (DiaryStore::*operation)());

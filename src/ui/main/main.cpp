@@ -236,6 +236,8 @@ void Main::connectCommands()
     connect(menu.mnuGoto, &QAction::triggered, this, &Main::mnuGoto_Click);
     connect(menu.mnuSearchEntries, &QAction::triggered, this, &Main::mnuSearchEntries_Click);
     connect(m_search, &SearchController::entryChosen, this, &Main::openSearchResult);
+    // The words found stay marked until the next edit (the box tells) or move.
+    connect(m_binding.get(), &EntryBinding::recordShown, m_highlight, &SearchHighlight::clear);
     connect(m_search, &SearchController::helpRequested, this, [this] {
         mnuContents_Click();
         m_help->openSection(Help::searchSection());

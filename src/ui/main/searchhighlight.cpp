@@ -6,7 +6,15 @@
 
 SearchHighlight::SearchHighlight(QTextEdit &box, QObject *parent) : QObject(parent), m_box(box)
 {
-    connect(&box, &QTextEdit::textChanged, this, &SearchHighlight::clear);
+    // The marks cannot go in the middle of the document's change, whose cursors they are: they
+    // go once it is done, unless they were made for the text as it is after it.
+    connect(&box, &QTextEdit::textChanged, this, [this] {
+        const quint64 change = ++m_changes;
+        QMetaObject::invokeMethod(this, [this, change] {
+            if (m_shownAt < change)
+                clear();
+        }, Qt::QueuedConnection);
+    });
 }
 
 int SearchHighlight::show(const SearchQuery &query)
@@ -26,6 +34,7 @@ int SearchHighlight::show(const SearchQuery &query)
         selections.append({cursor, format});
     }
     m_box.setExtraSelections(selections);
+    m_shownAt = m_changes;
     if (!selections.isEmpty())
         m_box.setTextCursor([&] {
             // The first match is brought into view; the caret stands before it.

@@ -23,4 +23,7 @@ public:
 
 private:
     QTextEdit &m_box;
+    // Changes of the box's text so far, and the change the marks were made after.
+    quint64 m_changes = 0;
+    quint64 m_shownAt = 0;
 };

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,8 +48,6 @@ SearchWindow::SearchWindow(SearchResultsModel &results, QWidget *parent)
         emit enterPressed(searchFor->text());
     });
     connect(resultList, &QListView::activated, this, [this](const QModelIndex &index) { emit resultChosen(index.row()); });
-    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(help, &QShortcut::activated, this, &SearchWindow::helpRequested);
 }
 
 void SearchWindow::setStatus(const QString &text)
@@ -63,8 +60,22 @@ QString SearchWindow::status() const
     return count->text();
 }
 
+bool SearchWindow::event(QEvent *event)
+{
+    // F1 here is help on search, not the main window's guide that its menu offers.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void SearchWindow::keyPressEvent(QKeyEvent *event)
 {
+    if (event->key() == Qt::Key_F1) {
+        emit helpRequested();
+        return;
+    }
     // Down from the box goes into the list, to choose a row with the keys.
     if (event->key() == Qt::Key_Down && searchFor->hasFocus() && resultList->model()->rowCount() > 0) {
         resultList->setFocus();

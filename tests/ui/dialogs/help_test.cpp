@@ -27,7 +27,8 @@ void HelpTest::guideShipsInsideTheProgram()
     QCOMPARE(titles, (QStringList{QStringLiteral("The three pages"), QStringLiteral("Writing and formatting an entry"),
                                   QStringLiteral("Pictures, lists and links"),
                                   QStringLiteral("Saving, and what Exit does"), QStringLiteral("Stepping through the diary"),
-                                  QStringLiteral("The Goto panel"), QStringLiteral("Changing an entry's date"),
+                                  QStringLiteral("The Goto panel"), QStringLiteral("Searching your entries"),
+                                  QStringLiteral("Changing an entry's date"),
                                   QStringLiteral("Printing and exporting"), QStringLiteral("Protection and the Options"),
                                   QStringLiteral("Where your diary and settings live"),
                                   QStringLiteral("Backups and how to restore one")}));
@@ -44,6 +45,7 @@ void HelpTest::search_data()
                                           << QStringList{QStringLiteral("Writing and formatting an entry")};
     QTest::newRow("a word in a title") << QStringLiteral("goto") << QStringList{QStringLiteral("The three pages"),
                                                                                  QStringLiteral("The Goto panel"),
+                                                                                 QStringLiteral("Searching your entries"),
                                                                                  QStringLiteral("Protection and the Options")};
     QTest::newRow("pictures") << QStringLiteral("insert picture")
                               << QStringList{QStringLiteral("Pictures, lists and links")};

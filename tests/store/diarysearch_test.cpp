@@ -1,0 +1,381 @@
+#include "store/diarystore.h"
+#include "store/memorysearchindex.h"
+#include "store/entrycrypto.h"
+#include "store/searchindex.h"
+#include "support/rawdiary.h"
+#include "text/searchquery.h"
+
+#include "storetesting.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using RawDiary::fileBytes;
+using RawDiary::sql;
+using StoreTesting::addEntry;
+using State = DiaryStore::SearchIndexState;
+
+namespace {
+
+const QString PassPhrase = QStringLiteral("Blue Sky at Night");
+
+// The fixture: entries whose dates put them in another order than they were written in.
+struct Sample
+{
+    QString date;
+    QString entry;
+};
+
+QList<Sample> samples()
+{
+    return {
+        {QStringLiteral("2026-03-05"), QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 The Caf\\'e9 on "
+                                                      "{\\b Main} Street was busy.\\par}")},
+        {QStringLiteral("2026-01-10"), QStringLiteral("{\\rtf1\\ansi We {\\i wal}ked to the long beach\\line and walked "
+                                                      "back.\\par}")},
+        {QStringLiteral("2026-02-01"), QStringLiteral("{\\rtf1 Rain in the garden; the garden flowers loved it.}")},
+        // Stored by another tool as plain text.
+        {QStringLiteral("2026-04-01"), QStringLiteral("Notes: e-mail from Anna about NEAR(the) meeting \"quoted\"")},
+        {QStringLiteral("2025-12-31"), QStringLiteral("{\\rtf1 na\\u239?ve r\\'e9sum\\'e9, written {\\*\\secret hidden} "
+                                                      "plainly}")},
+    };
+}
+
+// The sample's position in the diary's order (by date) for each sample index.
+QStringList datesOf(DiaryStore &store, const QList<qint64> &ids)
+{
+    QStringList dates;
+    for (const qint64 id : ids)
+        dates << store.searchHit(id, SearchQuery()).entryDate;
+    return dates;
+}
+
+void makeDiary(const QString &path)
+{
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    for (const Sample &sample : samples())
+        QVERIFY(addEntry(store, sample.date, sample.entry));
+}
+
+QStringList found(DiaryStore &store, const QString &typed)
+{
+    const std::optional<QList<qint64>> ids = store.searchEntries(SearchQuery::parse(typed));
+    if (!ids)
+        return {QStringLiteral("(index not readable)")};
+    return datesOf(store, *ids);
+}
+
+bool containsAny(const QByteArray &bytes, const QStringList &words)
+{
+    for (const QString &word : words) {
+        if (bytes.contains(word.toUtf8()))
+            return true;
+    }
+    return false;
+}
+
+// Builds an encrypted diary's index in memory as the program's worker does, here and now.
+Result buildInMemory(DiaryStore &store)
+{
+    const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
+    if (!key)
+        return Result::failure(QStringLiteral("no key"));
+    std::atomic_bool cancel = false;
+    QString error;
+    std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(store.path(), *key, cancel, &error);
+    if (!index)
+        return Result::failure(error);
+    return store.finishMemoryIndexBuild(std::move(index));
+}
+
+} // namespace
+
+class DiarySearchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void queries_data();
+    void queries();
+    void snippetMarksTheMatchingWords();
+    void indexFollowsEveryWrite();
+    void indexIsBuiltAgainAfterAnOutsideWrite();
+    void outsideWriteWhileOpenIsNoticed();
+    void cancelledBuildLeavesNoIndex();
+    void encryptedDiaryKeepsNoWordsOnDisk();
+    void writesDuringAMemoryBuildAreIndexed();
+    void lockedDiaryCannotBeSearched();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+};
+
+void DiarySearchTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_path = m_dir->filePath(QStringLiteral("diary.mdb"));
+}
+
+void DiarySearchTest::queries_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("dates");
+
+    const QString cafe = QStringLiteral("2026-03-05");
+    const QString walk = QStringLiteral("2026-01-10");
+    const QString rain = QStringLiteral("2026-02-01");
+    const QString notes = QStringLiteral("2026-04-01");
+    const QString naive = QStringLiteral("2025-12-31");
+    QTest::newRow("one word") << QStringLiteral("garden") << QStringList{rain};
+    QTest::newRow("words anywhere, all of them") << QStringLiteral("flowers rain") << QStringList{rain};
+    QTest::newRow("one of the words missing") << QStringLiteral("rain beach") << QStringList();
+    QTest::newRow("phrase") << QStringLiteral("\"long beach\"") << QStringList{walk};
+    QTest::newRow("phrase out of order") << QStringLiteral("\"beach long\"") << QStringList();
+    QTest::newRow("phrase over a line break") << QStringLiteral("\"beach and walked\"") << QStringList{walk};
+    QTest::newRow("word split by formatting") << QStringLiteral("walked") << QStringList{walk};
+    QTest::newRow("prefix") << QStringLiteral("wal*") << QStringList{walk};
+    QTest::newRow("no prefix, whole words") << QStringLiteral("wal") << QStringList();
+    QTest::newRow("accents ignored") << QStringLiteral("cafe") << QStringList{cafe};
+    QTest::newRow("accents typed") << QStringLiteral("CAFÉ") << QStringList{cafe};
+    QTest::newRow("accents in the query only") << QStringLiteral("résumé naïve") << QStringList{naive};
+    QTest::newRow("case") << QStringLiteral("MAIN street") << QStringList{cafe};
+    QTest::newRow("plain text of another tool") << QStringLiteral("anna meeting") << QStringList{notes};
+    QTest::newRow("hyphenated") << QStringLiteral("e-mail") << QStringList{notes};
+    QTest::newRow("operator typed") << QStringLiteral("NEAR(") << QStringList{notes};
+    QTest::newRow("operator with words") << QStringLiteral("NEAR(the) meeting") << QStringList{notes};
+    QTest::newRow("quote alone") << QStringLiteral("\"") << QStringList();
+    QTest::newRow("quote in text") << QStringLiteral("\"quoted\"") << QStringList{notes};
+    QTest::newRow("AND is a word") << QStringLiteral("and walked") << QStringList{walk};
+    QTest::newRow("OR is a word") << QStringLiteral("rain OR beach") << QStringList();
+    QTest::newRow("column name") << QStringLiteral("Words:garden") << QStringList();
+    QTest::newRow("hidden RTF text is no word") << QStringLiteral("hidden") << QStringList();
+    QTest::newRow("no match") << QStringLiteral("xyzzy") << QStringList();
+    QTest::newRow("empty") << QString() << QStringList();
+    // Listed in the diary's order, by date, not in the order they were written in.
+    QTest::newRow("many in diary order") << QStringLiteral("t*") << QStringList{walk, rain, cafe, notes};
+    QTest::newRow("first and last") << QStringLiteral("w*") << QStringList{naive, walk, cafe};
+}
+
+void DiarySearchTest::queries()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, dates);
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    const Result built = store.buildSearchIndex();
+    QVERIFY2(built, qPrintable(built.error));
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, typed), dates);
+}
+
+void DiarySearchTest::snippetMarksTheMatchingWords()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.buildSearchIndex());
+    const SearchQuery query = SearchQuery::parse(QStringLiteral("cafe main"));
+    const std::optional<QList<qint64>> ids = store.searchEntries(query);
+    QVERIFY(ids && ids->size() == 1);
+    const DiaryStore::SearchHit hit = store.searchHit(ids->first(), query);
+    QCOMPARE(hit.entryDate, QStringLiteral("2026-03-05"));
+    QCOMPARE(hit.snippet.trimmed(), QStringLiteral("The \x01" "Café\x02 on \x01Main\x02 Street was busy."));
+}
+
+void DiarySearchTest::indexFollowsEveryWrite()
+{
+    makeDiary(m_path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.buildSearchIndex());
+        // New.
+        QVERIFY(addEntry(store, QStringLiteral("2026-05-01"), QStringLiteral("{\\rtf1 A zebra at the zoo.}")));
+        QCOMPARE(found(store, QStringLiteral("zebra")), QStringList{QStringLiteral("2026-05-01")});
+        QCOMPARE(store.searchIndexState(), State::Ready);
+        // Save of a changed text: the old words go, the new ones come.
+        QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-05-01"), QStringLiteral("{\\rtf1 A giraffe.}")}));
+        QCOMPARE(found(store, QStringLiteral("zebra")), QStringList());
+        QCOMPARE(found(store, QStringLiteral("giraffe")), QStringList{QStringLiteral("2026-05-01")});
+        // Change date: the entry is still found, under its new date.
+        QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-05-02"), QStringLiteral("{\\rtf1 A giraffe.}")}));
+        QCOMPARE(found(store, QStringLiteral("giraffe")), QStringList{QStringLiteral("2026-05-02")});
+        QCOMPARE(store.searchIndexState(), State::Ready);
+        // Delete.
+        QVERIFY(store.deleteCurrent());
+        QCOMPARE(found(store, QStringLiteral("giraffe")), QStringList());
+        QCOMPARE(store.searchIndexState(), State::Ready);
+    }
+    // In step across a restart: nothing to build again.
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("giraffe")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("garden")), QStringList{QStringLiteral("2026-02-01")});
+}
+
+void DiarySearchTest::indexIsBuiltAgainAfterAnOutsideWrite()
+{
+    makeDiary(m_path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.buildSearchIndex());
+    }
+    // Another tool changes an entry and adds one, and knows nothing of the index.
+    sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'otters by the river' WHERE \"Entry Date\" = "
+                               "'2026-02-01'; INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") "
+                               "VALUES ('2026-06-01', 'kingfisher')"));
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    QVERIFY(store.buildSearchIndex());
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("garden")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("otters")), QStringList{QStringLiteral("2026-02-01")});
+    QCOMPARE(found(store, QStringLiteral("kingfisher")), QStringList{QStringLiteral("2026-06-01")});
+    // A change of a date alone is no change of words.
+    sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry Date\" = '2026-06-02' WHERE \"Entry\" = 'kingfisher'"));
+    QCOMPARE(store.searchIndexState(), State::Ready);
+}
+
+void DiarySearchTest::outsideWriteWhileOpenIsNoticed()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.buildSearchIndex());
+    sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE \"Entry Date\" = '2026-02-01'"));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    // A write here does not pretend the index is in step again.
+    QVERIFY(addEntry(store, QStringLiteral("2026-07-01"), QStringLiteral("{\\rtf1 heron}")));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    QVERIFY(store.buildSearchIndex());
+    QCOMPARE(found(store, QStringLiteral("garden")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("heron")), QStringList{QStringLiteral("2026-07-01")});
+}
+
+void DiarySearchTest::cancelledBuildLeavesNoIndex()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    int calls = 0;
+    const Result built = store.buildSearchIndex([&calls](qint64, qint64) { return ++calls < 1; });
+    QVERIFY(!built);
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'Entry Words'")),
+             QList<QStringList>{{QStringLiteral("0")}});
+    // Saving still works, and the next build makes it whole.
+    QVERIFY(addEntry(store, QStringLiteral("2026-07-01"), QStringLiteral("{\\rtf1 heron}")));
+    QVERIFY(store.buildSearchIndex());
+    QCOMPARE(found(store, QStringLiteral("heron garden")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("heron")), QStringList{QStringLiteral("2026-07-01")});
+}
+
+void DiarySearchTest::encryptedDiaryKeepsNoWordsOnDisk()
+{
+    makeDiary(m_path);
+    const QStringList words = {QStringLiteral("garden"), QStringLiteral("beach"), QStringLiteral("Anna"),
+                               QStringLiteral("meeting"), QStringLiteral("pelican")};
+    QStringList plainResults;
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.buildSearchIndex());
+        for (const QString &query : {QStringLiteral("garden"), QStringLiteral("t*"), QStringLiteral("cafe")})
+            plainResults << found(store, query).join(QLatin1Char(','));
+        const Result encrypted = store.encryptEntries(PassPhrase);
+        QVERIFY2(encrypted, qPrintable(encrypted.error));
+        QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+        // Built in memory, searched, and written to by a save.
+        const Result built = buildInMemory(store);
+        QVERIFY2(built, qPrintable(built.error));
+        QCOMPARE(store.searchIndexState(), State::Ready);
+        QVERIFY(store.memoryIndexBytes() > 0);
+        QVERIFY(addEntry(store, QStringLiteral("2026-08-01"), QStringLiteral("{\\rtf1 pelican}")));
+        QCOMPARE(found(store, QStringLiteral("pelican")), QStringList{QStringLiteral("2026-08-01")});
+        QVERIFY(!containsAny(fileBytes(m_path) + fileBytes(m_path + QStringLiteral("-wal")), words));
+    }
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Entry Words%'")),
+             QList<QStringList>{{QStringLiteral("0")}});
+    QVERIFY(!containsAny(fileBytes(m_path) + fileBytes(m_path + QStringLiteral("-wal")), words));
+    // The index of the file left by an older run or another program goes at open.
+    sql(m_path, QStringLiteral("CREATE VIRTUAL TABLE \"Entry Words\" USING fts5(\"Words\"); "
+                               "INSERT INTO \"Entry Words\" VALUES ('cormorant')"));
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(!containsAny(fileBytes(m_path) + fileBytes(m_path + QStringLiteral("-wal")), {QStringLiteral("cormorant")}));
+    QCOMPARE(store.searchIndexState(), State::Locked);
+    QVERIFY(store.unlock(PassPhrase));
+    QVERIFY(buildInMemory(store));
+    QStringList encryptedResults;
+    for (const QString &query : {QStringLiteral("garden"), QStringLiteral("t*"), QStringLiteral("cafe")})
+        encryptedResults << found(store, query).join(QLatin1Char(','));
+    QCOMPARE(encryptedResults, plainResults);
+    // Decrypted, the diary has its index in its file at once.
+    QVERIFY(store.decryptEntries());
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("pelican")), QStringList{QStringLiteral("2026-08-01")});
+}
+
+void DiarySearchTest::writesDuringAMemoryBuildAreIndexed()
+{
+    makeDiary(m_path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.unlock(PassPhrase));
+    const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
+    QVERIFY(key);
+    std::atomic_bool cancel = false;
+    QString error;
+    std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(store.path(), *key, cancel, &error);
+    QVERIFY2(index, qPrintable(error));
+    // Saved after the build read the diary, before it was handed over.
+    QVERIFY(addEntry(store, QStringLiteral("2026-09-01"), QStringLiteral("{\\rtf1 puffin}")));
+    QVERIFY(store.moveFirst());
+    const QString first = store.current()->entryDate;
+    QVERIFY(store.updateRecord(PendingEdit{first, QStringLiteral("{\\rtf1 tern}")}));
+    QVERIFY(store.finishMemoryIndexBuild(std::move(index)));
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("puffin")), QStringList{QStringLiteral("2026-09-01")});
+    QCOMPARE(found(store, QStringLiteral("tern")), QStringList{first});
+    QCOMPARE(found(store, QStringLiteral("naive")), QStringList());
+    // A change by another program meanwhile is not one the index can catch up with.
+    sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE \"Entry Date\" = '2026-02-01'"));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    // A cancelled build gives nothing and leaves the index as it was.
+    cancel = true;
+    QVERIFY(store.beginMemoryIndexBuild());
+    QVERIFY(!MemorySearchIndex::build(store.path(), *key, cancel, &error));
+    QVERIFY(!store.finishMemoryIndexBuild(nullptr));
+}
+
+void DiarySearchTest::lockedDiaryCannotBeSearched()
+{
+    makeDiary(m_path);
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(store.searchIndexState(), State::Locked);
+    QVERIFY(!store.beginMemoryIndexBuild());
+    QVERIFY(!store.searchEntries(SearchQuery::parse(QStringLiteral("garden"))));
+    QVERIFY(!store.buildSearchIndex());
+}
+
+QTEST_GUILESS_MAIN(DiarySearchTest)
+#include "diarysearch_test.moc"

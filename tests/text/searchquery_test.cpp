@@ -1,0 +1,86 @@
+#include "text/searchquery.h"
+
+#include <QTest>
+
+class SearchQueryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsWhatWasTyped_data();
+    void readsWhatWasTyped();
+    void marksMatchesInText_data();
+    void marksMatchesInText();
+};
+
+void SearchQueryTest::readsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expression");
+
+    QTest::newRow("nothing") << QString() << QString();
+    QTest::newRow("blanks") << QStringLiteral(" \t \n") << QString();
+    QTest::newRow("words") << QStringLiteral("rain  garden") << QStringLiteral("\"rain\" \"garden\"");
+    QTest::newRow("phrase") << QStringLiteral("\"long walk\" home") << QStringLiteral("\"long walk\" \"home\"");
+    QTest::newRow("prefix") << QStringLiteral("walk*") << QStringLiteral("\"walk\"*");
+    QTest::newRow("prefix phrase") << QStringLiteral("\"long wal*\"") << QStringLiteral("\"long wal\"*");
+    QTest::newRow("star alone") << QStringLiteral("* walk") << QStringLiteral("\"walk\"");
+    QTest::newRow("star inside") << QStringLiteral("wa*lk") << QStringLiteral("\"wa lk\"");
+    QTest::newRow("quote alone") << QStringLiteral("\"") << QString();
+    QTest::newRow("empty phrase") << QStringLiteral("\"\" rain") << QStringLiteral("\"rain\"");
+    QTest::newRow("quote left open") << QStringLiteral("rain \"long walk") << QStringLiteral("\"rain\" \"long\" \"walk\"");
+    QTest::newRow("operators are words") << QStringLiteral("NEAR(rain AND garden) OR NOT x")
+                                         << QStringLiteral("\"NEAR rain\" \"AND\" \"garden\" \"OR\" \"NOT\" \"x\"");
+    QTest::newRow("column filter") << QStringLiteral("Words:rain ^start -x +y")
+                                   << QStringLiteral("\"Words rain\" \"start\" \"x\" \"y\"");
+    QTest::newRow("hyphenated") << QStringLiteral("e-mail") << QStringLiteral("\"e mail\"");
+    QTest::newRow("accents kept for the index") << QStringLiteral("Café") << QStringLiteral("\"Café\"");
+    QTest::newRow("punctuation only") << QStringLiteral("?! ... ;") << QString();
+}
+
+void SearchQueryTest::readsWhatWasTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expression);
+    const SearchQuery query = SearchQuery::parse(typed);
+    QCOMPARE(query.ftsExpression(), expression);
+    QCOMPARE(query.isEmpty(), expression.isEmpty());
+}
+
+void SearchQueryTest::marksMatchesInText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("marked");
+
+    const QString text = QStringLiteral("We walked to the Café; the long walk home.\nLong\u2029walkers rest.");
+    QTest::newRow("word, any case") << QStringLiteral("LONG") << text
+                                    << QStringList{QStringLiteral("long"), QStringLiteral("Long")};
+    QTest::newRow("accents folded") << QStringLiteral("cafe") << text << QStringList{QStringLiteral("Café")};
+    QTest::newRow("decomposed accent") << QStringLiteral("cafe") << QStringLiteral("Cafe\u0301 au lait")
+                                       << QStringList{QStringLiteral("Cafe\u0301")};
+    QTest::newRow("prefix") << QStringLiteral("walk*") << text
+                            << QStringList{QStringLiteral("walked"), QStringLiteral("walk"), QStringLiteral("walkers")};
+    QTest::newRow("whole word only") << QStringLiteral("walk") << text << QStringList{QStringLiteral("walk")};
+    QTest::newRow("phrase across a line end") << QStringLiteral("\"long walk*\"") << text
+                                              << QStringList{QStringLiteral("long"), QStringLiteral("walk"),
+                                                             QStringLiteral("Long"), QStringLiteral("walkers")};
+    QTest::newRow("phrase in order only") << QStringLiteral("\"walk long\"") << text << QStringList();
+    QTest::newRow("each word of several") << QStringLiteral("home rest") << text
+                                          << QStringList{QStringLiteral("home"), QStringLiteral("rest")};
+    QTest::newRow("no match") << QStringLiteral("xyzzy") << text << QStringList();
+}
+
+void SearchQueryTest::marksMatchesInText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QStringList, marked);
+    QStringList found;
+    for (const auto &[start, length] : SearchQuery::parse(typed).matchesIn(text))
+        found << text.mid(start, length);
+    QCOMPARE(found, marked);
+}
+
+QTEST_APPLESS_MAIN(SearchQueryTest)
+#include "searchquery_test.moc"
