@@ -178,37 +178,83 @@ std::optional<QList<qint64>> DiaryStore::searchEntries(const SearchQuery &query)
     if (!found)
         return found;
     if (d->positionsGeneration != d->idsGeneration) {
-        d->positions.clear();
-        d->positions.reserve(d->ids.size());
-        for (int position = 0; position < d->ids.size(); ++position)
-            d->positions.insert(d->ids[position], position);
+        const qint64 highest = d->ids.isEmpty() ? 0 : *std::max_element(d->ids.cbegin(), d->ids.cend());
+        const bool dense = highest <= 4 * static_cast<qint64>(d->ids.size()) + 4096;
+        d->positionById.clear();
+        d->positionBySparseId.clear();
+        if (dense)
+            d->positionById.resize(highest + 1, -1);
+        for (int position = 0; position < d->ids.size(); ++position) {
+            if (dense)
+                d->positionById[d->ids[position]] = position;
+            else
+                d->positionBySparseId.insert(d->ids[position], position);
+        }
         d->positionsGeneration = d->idsGeneration;
     }
-    // The recordset's order, as the data bar and the date list have it; entries another
-    // program added since the diary opened come after, oldest first.
-    const int beyond = static_cast<int>(d->ids.size());
-    QList<std::pair<int, qint64>> placed;
-    placed.reserve(found->size());
-    for (const qint64 id : std::as_const(*found))
-        placed.append({d->positions.value(id, beyond), id});
-    std::sort(placed.begin(), placed.end());
-    for (qsizetype i = 0; i < placed.size(); ++i)
-        (*found)[i] = placed[i].second;
+    const auto positionOf = [this](qint64 id) {
+        if (!d->positionBySparseId.isEmpty())
+            return d->positionBySparseId.value(id, -1);
+        return id >= 0 && id < d->positionById.size() ? d->positionById[id] : -1;
+    };
+    // The recordset's order, as the data bar and the date list have it, by marking each
+    // position found and reading the marks in order (no sort, however many are found);
+    // entries another program added since the diary opened come after, oldest first.
+    QList<bool> marked(d->ids.size(), false);
+    QList<qint64> beyond;
+    for (const qint64 id : std::as_const(*found)) {
+        const int position = positionOf(id);
+        if (position >= 0)
+            marked[position] = true;
+        else
+            beyond.append(id);
+    }
+    found->clear();
+    for (qsizetype position = 0; position < marked.size(); ++position) {
+        if (marked[position])
+            found->append(d->ids[position]);
+    }
+    found->append(beyond);
     return found;
 }
 
 DiaryStore::SearchHit DiaryStore::searchHit(qint64 id, const SearchQuery &query) const
 {
-    SearchHit hit{id, QString(), QString()};
+    return searchHits({id}, query).value(0, SearchHit{id, QString(), QString()});
+}
+
+QList<DiaryStore::SearchHit> DiaryStore::searchHits(const QList<qint64> &ids, const SearchQuery &query) const
+{
+    QList<SearchHit> hits;
+    QHash<qint64, qsizetype> rowOf;
+    QByteArrayList numbers;
+    for (const qint64 id : ids) {
+        rowOf.insert(id, hits.size());
+        hits.append(SearchHit{id, QString(), QString()});
+        numbers << QByteArray::number(id);
+    }
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
-    if (!connection)
-        return hit;
-    SqliteStatement select(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE \"Id\" = ?");
-    select.bind(1, id);
-    if (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
-        hit.entryDate = StoredText::decode(select.bytes(0));
+    if (!connection || ids.isEmpty())
+        return hits;
+    // The ids are numbers of our own, so the list of them is written into the statement: one
+    // statement for a screen of rows.
+    const QByteArray list = numbers.join(',');
+    {
+        const QByteArray sql = "SELECT \"Id\", \"Entry Date\" FROM \"Date Sort\" WHERE \"Id\" IN (" + list + ")";
+        SqliteStatement select(connection, sql.constData());
+        while (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
+            hits[rowOf.value(sqlite3_column_int64(select.get(), 0))].entryDate = StoredText::decode(select.bytes(1));
+    }
     sqlite3 *index = d->encrypted ? (d->memoryIndex ? d->memoryIndex->connection() : nullptr) : connection;
-    if (index)
-        hit.snippet = SearchIndex::snippet(index, query.ftsExpression(), id);
-    return hit;
+    if (!index || query.isEmpty())
+        return hits;
+    const QByteArray sql = "SELECT rowid, snippet(\"Entry Words\", 0, char(1), char(2), '…', 20) FROM \"Entry Words\" "
+                           "WHERE \"Entry Words\" MATCH ? AND rowid IN (" + list + ")";
+    SqliteStatement select(index, sql.constData());
+    if (!select.prepared())
+        return hits;
+    select.bind(1, query.ftsExpression().toUtf8());
+    while (sqlite3_step(select.get()) == SQLITE_ROW)
+        hits[rowOf.value(sqlite3_column_int64(select.get(), 0))].snippet = QString::fromUtf8(select.bytes(1));
+    return hits;
 }

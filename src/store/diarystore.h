@@ -227,6 +227,8 @@ public:
     std::optional<QList<qint64>> searchEntries(const SearchQuery &query) const;
     /** The date and the words around the first match of an entry that matched. */
     SearchHit searchHit(qint64 id, const SearchQuery &query) const;
+    /** The same for several entries at once, e.g. a screen of rows, in the order given. */
+    QList<SearchHit> searchHits(const QList<qint64> &ids, const SearchQuery &query) const;
 
     /** Moves every committed write from the diary's log into the file itself and empties the
      *  log, waiting at most that long for another program's read to finish; after it a copy

@@ -71,8 +71,11 @@ struct DiaryStore::Private
     QList<IndexedWrite> writesWhileBuilding;
     // The write under way, to reach the index in memory once it is committed.
     std::optional<IndexedWrite> writeToIndex;
-    // The position of each id in the recordset, for the generation of ids it was made for.
-    mutable QHash<qint64, int> positions;
+    // The position of each id in the recordset (-1: none), for the generation of ids it was
+    // made for: a table by id, as ids are given one after another and never reused, or a hash
+    // when another tool gave them far apart.
+    mutable QList<int> positionById;
+    mutable QHash<qint64, int> positionBySparseId;
     mutable quint64 positionsGeneration = ~quint64(0);
 
     // The statement that reads one record, prepared once: moves read through it.

@@ -1,5 +1,8 @@
 #include "store/diarykeyatlogin.h"
 #include "store/diarystore.h"
+#include "store/entrycrypto.h"
+#include "store/memorysearchindex.h"
+#include "text/searchquery.h"
 #include "support/rawdiary.h"
 
 #include <QTemporaryDir>
@@ -114,6 +117,8 @@ void DiaryEncryptionTest::encryptedEntriesReadBackAndLeaveNoPlainTextOnDisk()
         DiaryStore store;
         QVERIFY(store.open(path));
         QVERIFY(!store.isEncrypted());
+        // The plain diary's search index holds the words too, until the entries are encrypted.
+        QVERIFY(store.buildSearchIndex());
         const Result encrypted = store.encryptEntries(PassPhrase);
         QVERIFY2(encrypted, qPrintable(encrypted.error));
         QVERIFY(store.isEncrypted() && !store.isLocked());
@@ -123,6 +128,14 @@ void DiaryEncryptionTest::encryptedEntriesReadBackAndLeaveNoPlainTextOnDisk()
         QCOMPARE(store.current()->entry, sampleEntries()[0]);
         QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("01-01-2026"),
                                                QStringLiteral("{\\rtf1 Met Marigold at the lighthouse again.}")}));
+        // Searched through an index in memory, kept in step by a save.
+        const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
+        QVERIFY(key);
+        std::atomic_bool cancel = false;
+        QString error;
+        QVERIFY(store.finishMemoryIndexBuild(MemorySearchIndex::build(path, *key, cancel, &error)));
+        QVERIFY(addEntry(store, QStringLiteral("02-02-2026"), QStringLiteral("{\\rtf1 pomegranate lighthouse}")));
+        QCOMPARE(store.searchEntries(SearchQuery::parse(QStringLiteral("lighthouse")))->size(), 2);
         // While the diary is open the newest pages are in the log beside it.
         QCOMPARE(wordsFoundIn(fileBytes(path) + fileBytes(path + QStringLiteral("-wal"))), QStringList());
     }
@@ -141,12 +154,13 @@ void DiaryEncryptionTest::encryptedEntriesReadBackAndLeaveNoPlainTextOnDisk()
     // The record that was current when the diary opened is read again, now readable.
     QCOMPARE(store.current()->state, EntryState::Readable);
     const QList<DiaryRecord> all = records(store);
-    QCOMPARE(all.size(), 4);
+    QCOMPARE(all.size(), 5);
     QCOMPARE(all[0].entry, QStringLiteral("{\\rtf1 Met Marigold at the lighthouse again.}"));
     QCOMPARE(all[1].entry, sampleEntries()[1]);
     QCOMPARE(all[2].entry, sampleEntries()[2]);
     QCOMPARE(all[3].entry, QStringLiteral("{\\rtf1 pomegranate}"));
     QCOMPARE(all[3].entryDate, QStringLiteral("02-01-2026"));
+    QCOMPARE(all[4].entry, QStringLiteral("{\\rtf1 pomegranate lighthouse}"));
 }
 
 void DiaryEncryptionTest::lockedDiaryShowsNothingAndChangesNothing()

@@ -154,6 +154,8 @@ void SearchController::showWindow()
         });
         connect(m_window, &SearchWindow::resultChosen, this, &SearchController::chooseResult);
         connect(m_window, &SearchWindow::helpRequested, this, &SearchController::helpRequested);
+        // First shown over the main window, a little in from its corner, so both stay in view.
+        m_window->move(m_mainWindow->frameGeometry().topLeft() + QPoint(40, 40));
     }
     m_window->show();
     m_window->raise();

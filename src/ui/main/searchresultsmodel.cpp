@@ -70,9 +70,15 @@ int SearchResultsModel::rowCount(const QModelIndex &parent) const
 const DiaryStore::SearchHit &SearchResultsModel::hitAt(int row) const
 {
     auto found = m_hits.find(row);
-    if (found == m_hits.end())
-        found = m_hits.insert(row, m_store.searchHit(m_ids[row], m_query));
-    return *found;
+    if (found != m_hits.end())
+        return *found;
+    // The rows are read a screen at a time.
+    const int first = row - row % PageRows;
+    const QList<qint64> ids = m_ids.mid(first, PageRows);
+    const QList<DiaryStore::SearchHit> hits = m_store.searchHits(ids, m_query);
+    for (qsizetype i = 0; i < hits.size(); ++i)
+        m_hits.insert(first + static_cast<int>(i), hits[i]);
+    return *m_hits.find(row);
 }
 
 QVariant SearchResultsModel::data(const QModelIndex &index, int role) const

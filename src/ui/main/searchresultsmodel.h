@@ -35,6 +35,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    // How many rows are read from the diary at a time: more than a screen shows.
+    static constexpr int PageRows = 40;
+
     const DiaryStore::SearchHit &hitAt(int row) const;
 
     const DiaryStore &m_store;
