@@ -134,14 +134,21 @@ Result inTransaction(sqlite3 *connection, const std::function<Result()> &steps)
     return Result::success();
 }
 
-// Builds the index of a plain diary's words in its file, where the full-text engine is at hand.
-Result indexInFile(sqlite3 *connection)
+// Builds the index of a plain diary's words in its file, where the full-text engine is at hand;
+// the progress runs a second time for it, and a cancel here cancels the whole change.
+Result indexInFile(sqlite3 *connection, const Progress &progress)
 {
     if (!SearchIndex::available())
         return Result::success();
     Result result = SearchIndex::keepChangeCount(connection);
+    bool cancelled = false;
     if (result)
-        result = SearchIndex::fill(connection, connection, nullptr, {});
+        result = SearchIndex::fill(connection, connection, nullptr, [&](qint64 done, qint64 total) {
+            cancelled = progress && !progress(done, total);
+            return !cancelled;
+        });
+    if (cancelled)
+        return Result::failure(QStringLiteral("The change was cancelled; no entry was changed."));
     const std::optional<qint64> count = result ? SearchIndex::changeCount(connection) : std::nullopt;
     if (result && !count)
         result = Result::failure(errorOf(connection));
@@ -255,7 +262,7 @@ Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
         if (!drafts)
             return drafts;
         // The plain diary keeps the index of its words in its file, in step from the start.
-        const Result indexed = indexInFile(connection);
+        const Result indexed = indexInFile(connection, progress);
         if (!indexed)
             return indexed;
         Statement remove(connection, "DELETE FROM \"Diary Info\" WHERE \"Name\" = ?");

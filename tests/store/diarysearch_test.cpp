@@ -107,6 +107,7 @@ private slots:
     void encryptedDiaryKeepsNoWordsOnDisk();
     void writesDuringAMemoryBuildAreIndexed();
     void lockedDiaryCannotBeSearched();
+    void decryptionCancelledWhileIndexingChangesNothing();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -375,6 +376,29 @@ void DiarySearchTest::lockedDiaryCannotBeSearched()
     QVERIFY(!store.beginMemoryIndexBuild());
     QVERIFY(!store.searchEntries(SearchQuery::parse(QStringLiteral("garden"))));
     QVERIFY(!store.buildSearchIndex());
+}
+
+void DiarySearchTest::decryptionCancelledWhileIndexingChangesNothing()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.encryptEntries(PassPhrase));
+    const QList<QStringList> sealed = sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\""));
+    // The progress runs over the entries, then over the index; Cancel comes during the index.
+    QList<qint64> told;
+    const Result decrypted = store.decryptEntries([&told](qint64 done, qint64 total) {
+        told << done << total;
+        return told.size() < 6;
+    });
+    QVERIFY(!decrypted);
+    QCOMPARE(told, (QList<qint64>{0, 5, 5, 5, 0, 5}));
+    QVERIFY(store.isEncrypted());
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\"")), sealed);
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Entry Words%'")),
+             QList<QStringList>{{QStringLiteral("0")}});
+    QVERIFY(store.decryptEntries());
+    QCOMPARE(store.searchIndexState(), State::Ready);
 }
 
 QTEST_GUILESS_MAIN(DiarySearchTest)
