@@ -106,6 +106,7 @@ void BM_BuildIndex(benchmark::State &state)
         const QString copy = diaryCopy(Entries, false);
         DiaryStore store;
         store.open(copy);
+        state.counters["file MB before"] = static_cast<double>(QFile(copy).size()) / (1024 * 1024);
         state.ResumeTiming();
         if (!store.buildSearchIndex())
             state.SkipWithError("the index was not built");
