@@ -4,7 +4,8 @@
 // and the date and words around the match of the first screen of rows. BM_RawFts: the
 // reference in the same run, FTS5 on its own: every matching rowid, and the snippets of the
 // first screen in rowid order. Queries: a word in every entry (the worst case: 100,000 rows
-// ordered), a number in a few thousand, a phrase in most and a rare phrase.
+// ordered), a number in a few thousand, a phrase in most, a rare phrase, and a prefix of one
+// letter that every entry matches many times.
 // BM_BuildIndex: the index built from scratch in the file; BM_ReadEveryEntry: only reading
 // every entry's RTF for its words, the part of the build that is not FTS5's. BM_BuildInMemory:
 // the index of the encrypted diary built in memory, with the memory it takes.
@@ -33,7 +34,8 @@ constexpr int FirstScreen = 20;
 const QStringList &queries()
 {
     static const QStringList all = {QStringLiteral("walked"), QStringLiteral("999"),
-                                    QStringLiteral("\"walked 7 miles\""), QStringLiteral("\"bold 999\"")};
+                                    QStringLiteral("\"walked 7 miles\""), QStringLiteral("\"bold 999\""),
+                                    QStringLiteral("w*")};
     return all;
 }
 
@@ -146,7 +148,7 @@ void BM_BuildInMemory(benchmark::State &state)
         const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
         std::atomic_bool cancel = false;
         QString error;
-        std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(copy, *key, cancel, &error);
+        std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(copy, *key, store.wrappedKey(), cancel, &error);
         if (!index) {
             state.SkipWithError("the index was not built");
             break;
@@ -174,8 +176,8 @@ void BM_SaveEntry(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Search)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawFts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Search)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawFts)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -54,7 +54,10 @@ Result DiaryStore::buildSearchIndex(const Progress &progress)
     if (!begun)
         return begun;
     sqlite3 *connection = d->handle();
-    Result built = SearchIndex::fill(connection, connection, nullptr, progress);
+    // Triggers another tool dropped are made again first, or the index would fall out of step.
+    Result built = SearchIndex::keepChangeCount(connection);
+    if (built)
+        built = SearchIndex::fill(connection, connection, nullptr, progress);
     if (built) {
         const std::optional<qint64> count = SearchIndex::changeCount(connection);
         built = count ? SearchIndex::setFileIndexCount(connection, *count) : Result::failure(Sqlite::errorOf(connection));
@@ -128,8 +131,15 @@ Result DiaryStore::indexInWrite(std::optional<qint64> before, qint64 id, const Q
     d->writeToIndex.reset();
     sqlite3 *connection = d->handle();
     const std::optional<qint64> after = SearchIndex::changeCount(connection);
-    if (!before || !after || *before == *after)
+    if (!before || !after)
         return Result::success();
+    if (*before == *after) {
+        // The entry changed and nothing counted it: the triggers are gone, and the index
+        // cannot follow the diary any more. It is built again once they are back.
+        if (d->memoryIndex)
+            d->memoryIndex->setChangeCount(-1);
+        return d->encrypted ? Result::success() : SearchIndex::setFileIndexCount(connection, -1);
+    }
     if (d->encrypted) {
         d->writeToIndex = Private::IndexedWrite{*before, *after, id};
         return Result::success();
@@ -228,6 +238,7 @@ QList<DiaryStore::SearchHit> DiaryStore::searchHits(const QList<qint64> &ids, co
     QList<SearchHit> hits;
     QHash<qint64, qsizetype> rowOf;
     QByteArrayList numbers;
+    numbers.reserve(ids.size());
     for (const qint64 id : ids) {
         rowOf.insert(id, hits.size());
         hits.append(SearchHit{id, QString(), QString()});
@@ -237,24 +248,23 @@ QList<DiaryStore::SearchHit> DiaryStore::searchHits(const QList<qint64> &ids, co
     if (!connection || ids.isEmpty())
         return hits;
     // The ids are numbers of our own, so the list of them is written into the statement: one
-    // statement for a screen of rows.
-    const QByteArray list = numbers.join(',');
-    {
-        const QByteArray sql = "SELECT \"Id\", \"Entry Date\" FROM \"Date Sort\" WHERE \"Id\" IN (" + list + ")";
-        SqliteStatement select(connection, sql.constData());
-        while (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
-            hits[rowOf.value(sqlite3_column_int64(select.get(), 0))].entryDate = StoredText::decode(select.bytes(1));
+    // statement for a screen of rows. The words around the match are taken from the entry
+    // itself, so that a row costs the reading of its entry, whatever the query.
+    const QByteArray sql = "SELECT \"Id\", \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE \"Id\" IN (" +
+                           numbers.join(',') + ")";
+    SqliteStatement select(connection, sql.constData());
+    while (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(select.get(), 0);
+        SearchHit &hit = hits[rowOf.value(id)];
+        hit.entryDate = StoredText::decode(select.bytes(1));
+        const QByteArrayView stored = select.bytes(2);
+        std::optional<QByteArray> opened;
+        if (!EntryCrypto::isSealed(stored))
+            opened = stored.toByteArray();
+        else if (d->crypto)
+            opened = d->crypto->openUtf8(stored, id);
+        if (opened && !query.isEmpty())
+            hit.snippet = query.snippetOf(SearchIndex::plainWords(*opened));
     }
-    sqlite3 *index = d->encrypted ? (d->memoryIndex ? d->memoryIndex->connection() : nullptr) : connection;
-    if (!index || query.isEmpty())
-        return hits;
-    const QByteArray sql = "SELECT rowid, snippet(\"Entry Words\", 0, char(1), char(2), '…', 20) FROM \"Entry Words\" "
-                           "WHERE \"Entry Words\" MATCH ? AND rowid IN (" + list + ")";
-    SqliteStatement select(index, sql.constData());
-    if (!select.prepared())
-        return hits;
-    select.bind(1, query.ftsExpression().toUtf8());
-    while (sqlite3_step(select.get()) == SQLITE_ROW)
-        hits[rowOf.value(sqlite3_column_int64(select.get(), 0))].snippet = QString::fromUtf8(select.bytes(1));
     return hits;
 }

@@ -1,5 +1,6 @@
 #include "store/memorysearchindex.h"
 
+#include "store/entryconversion.h"
 #include "store/searchindex.h"
 #include "store/sqlitestatement.h"
 
@@ -35,7 +36,8 @@ qint64 MemorySearchIndex::bytesUsed() const
 }
 
 std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path, const EntryCrypto &crypto,
-                                                            const std::atomic_bool &cancel, QString *error)
+                                                            const QByteArray &wrappedKey, const std::atomic_bool &cancel,
+                                                            QString *error)
 {
     const auto fail = [error](const QString &reason) {
         if (error)
@@ -61,6 +63,9 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
         if (!count)
             result = Result::failure(Sqlite::errorOf(diary.handle));
     }
+    // Under another key every entry would be left out, and the index would find nothing.
+    if (result)
+        result = EntryConversion::checkKey(diary.handle, wrappedKey);
     if (result)
         result = Sqlite::execute(memory.handle, "BEGIN");
     if (result)

@@ -2,6 +2,7 @@
 
 #include "store/result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -17,10 +18,12 @@ struct sqlite3;
 class MemorySearchIndex
 {
 public:
-    /** Reads every entry of the diary at the path, sealed ones opened with the key. Stops when
-     *  cancel becomes true; nothing on failure, with the reason in error. */
+    /** Reads every entry of the diary at the path, sealed ones opened with the key, which the
+     *  diary must still hold as the wrapping given (another program may have encrypted it anew
+     *  meanwhile). Stops when cancel becomes true; nothing on failure, with the reason in error. */
     static std::unique_ptr<MemorySearchIndex> build(const QString &path, const EntryCrypto &crypto,
-                                                     const std::atomic_bool &cancel, QString *error);
+                                                     const QByteArray &wrappedKey, const std::atomic_bool &cancel,
+                                                     QString *error);
 
     ~MemorySearchIndex();
     MemorySearchIndex(const MemorySearchIndex &) = delete;

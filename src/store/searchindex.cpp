@@ -18,17 +18,18 @@ const char *const CountName = "Entry Changes";
 const char *const FileIndexName = "Search Index";
 
 // Every trigger adds one to the count; an entry's date and sort key are not its words, so
-// changing only them counts nothing.
+// changing only them counts nothing. A count that was removed starts again at a random number,
+// so that it never comes back to the number an index records.
 const char *const Triggers[] = {
     "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (insert)\" AFTER INSERT ON \"Date Sort\" BEGIN "
     "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
-    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), 0) + 1); END",
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
     "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (delete)\" AFTER DELETE ON \"Date Sort\" BEGIN "
     "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
-    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), 0) + 1); END",
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
     "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (update)\" AFTER UPDATE OF \"Entry\", \"Id\" ON \"Date Sort\" "
     "BEGIN INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
-    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), 0) + 1); END",
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
 };
 
 std::optional<qint64> infoNumber(sqlite3 *diary, const char *name)
@@ -63,14 +64,19 @@ int triggerCount(sqlite3 *diary)
     return sqlite3_column_int(select.get(), 0);
 }
 
-// The words as the index takes them: composed characters, so that an accent typed as a
-// separate mark folds away like a composed one.
+} // namespace
+
+// Composed characters, so that an accent typed as a separate mark folds away like a composed
+// one.
 QByteArray wordsOf(QByteArrayView entry)
 {
-    return RtfReader::plainText(entry).normalized(QString::NormalizationForm_C).toUtf8();
+    return plainWords(entry).toUtf8();
 }
 
-} // namespace
+QString plainWords(QByteArrayView entry)
+{
+    return RtfReader::plainText(entry).normalized(QString::NormalizationForm_C);
+}
 
 bool available()
 {
@@ -90,8 +96,8 @@ Result keepChangeCount(sqlite3 *diary)
         if (result)
             result = Sqlite::execute(diary, trigger);
     }
-    // A diary that had no count cannot say what an index in it reflects.
-    if (result && !hasInfo(diary, CountName))
+    // Without the triggers, changes went uncounted: an index in the file cannot be trusted.
+    if (result)
         result = removeFromFile(diary);
     if (ownTransaction) {
         result = result ? Sqlite::execute(diary, "COMMIT") : result;
@@ -148,8 +154,9 @@ Result removeFromFile(sqlite3 *diary)
 
 Result create(sqlite3 *index)
 {
+    // Combining marks belong to the word they are part of, as in Hindi or Korean typed decomposed.
     return Sqlite::execute(index, "CREATE VIRTUAL TABLE IF NOT EXISTS \"Entry Words\" USING fts5(\"Words\", "
-                                  "tokenize = 'unicode61 remove_diacritics 2')");
+                                  "tokenize = \"unicode61 remove_diacritics 2 categories 'L* N* Co M*'\")");
 }
 
 Result put(sqlite3 *index, qint64 id, QByteArrayView entry)
@@ -172,9 +179,10 @@ Result remove(sqlite3 *index, qint64 id)
 
 Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress)
 {
-    Result result = create(index);
+    // Made anew: emptying a full index row by row would cost more than building it.
+    Result result = Sqlite::execute(index, "DROP TABLE IF EXISTS \"Entry Words\"");
     if (result)
-        result = Sqlite::execute(index, "DELETE FROM \"Entry Words\"");
+        result = create(index);
     if (!result)
         return result;
     qint64 total = 0;
@@ -234,19 +242,6 @@ std::optional<QList<qint64>> matches(sqlite3 *index, const QString &expression)
     if (status != SQLITE_DONE)
         return std::nullopt;
     return ids;
-}
-
-QString snippet(sqlite3 *index, const QString &expression, qint64 id)
-{
-    SqliteStatement select(index, "SELECT snippet(\"Entry Words\", 0, char(1), char(2), '…', 20) "
-                                  "FROM \"Entry Words\" WHERE \"Entry Words\" MATCH ? AND rowid = ?");
-    if (!select.prepared())
-        return QString();
-    select.bind(1, expression.toUtf8());
-    select.bind(2, id);
-    if (sqlite3_step(select.get()) != SQLITE_ROW)
-        return QString();
-    return QString::fromUtf8(select.bytes(0));
 }
 
 } // namespace SearchIndex

@@ -60,12 +60,8 @@ Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Pro
 /** The ids of the entries that match the query (an FTS5 expression), in the order of ids;
  *  nothing when the index cannot be read. */
 std::optional<QList<qint64>> matches(sqlite3 *index, const QString &expression);
-/** The words around the first match in that entry, each matching word between the
- *  characters U+0001 and U+0002; empty when it does not match. */
-QString snippet(sqlite3 *index, const QString &expression, qint64 id);
-
-/** The characters a snippet puts around each matching word. */
-inline constexpr QChar MatchStart = QChar(0x0001);
-inline constexpr QChar MatchEnd = QChar(0x0002);
+/** The words of an entry stored in the clear (RTF or text) as the index takes them. */
+QString plainWords(QByteArrayView entry);
+QByteArray wordsOf(QByteArrayView entry);
 
 } // namespace SearchIndex

@@ -2,19 +2,30 @@
 
 namespace {
 
+// How many UTF-16 units the character at i takes (2 for a surrogate pair), and whether it
+// belongs to a word.
+std::pair<qsizetype, bool> characterAt(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return {2, SearchQuery::isWordCodePoint(QChar::surrogateToUcs4(c, text[i + 1]))};
+    return {1, SearchQuery::isWordCodePoint(c.unicode())};
+}
+
 // The words of a piece of text: start and length of each run of word characters.
 QList<std::pair<qsizetype, qsizetype>> wordsOf(QStringView text)
 {
     QList<std::pair<qsizetype, qsizetype>> words;
     qsizetype start = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool inWord = i < text.size() && SearchQuery::isWordCharacter(text[i]);
+    for (qsizetype i = 0; i <= text.size();) {
+        const auto [width, inWord] = i < text.size() ? characterAt(text, i) : std::pair<qsizetype, bool>(1, false);
         if (inWord && start < 0) {
             start = i;
         } else if (!inWord && start >= 0) {
             words.append({start, i - start});
             start = -1;
         }
+        i += width;
     }
     return words;
 }
@@ -35,8 +46,8 @@ void addPlainPieces(QStringView text, QList<SearchQuery::Term> &terms)
         if (term.words.isEmpty())
             continue;
         // "walk*" matches "walked"; a '*' before other characters means nothing.
-        term.prefix = piece.size() > 1 && piece.endsWith(QLatin1Char('*')) &&
-                      SearchQuery::isWordCharacter(piece[piece.size() - 2]);
+        term.prefix = piece.size() > 1 && piece.endsWith(QLatin1Char('*')) && !wordsOf(piece).isEmpty() &&
+                      wordsOf(piece).last().first + wordsOf(piece).last().second == piece.size() - 1;
         terms.append(term);
     }
 }
@@ -45,14 +56,19 @@ void addPlainPieces(QStringView text, QList<SearchQuery::Term> &terms)
 
 bool SearchQuery::isWordCharacter(QChar c)
 {
-    switch (c.category()) {
+    return isWordCodePoint(c.unicode());
+}
+
+bool SearchQuery::isWordCodePoint(char32_t c)
+{
+    switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
     case QChar::Mark_Enclosing:
     case QChar::Other_PrivateUse:
         return true;
     default:
-        return c.isLetterOrNumber();
+        return QChar::isLetterOrNumber(c);
     }
 }
 
@@ -70,8 +86,9 @@ QString SearchQuery::fold(QStringView word)
 SearchQuery SearchQuery::parse(QStringView typed)
 {
     SearchQuery query;
-    // Blanks of every kind separate words; a quote opens or closes a phrase.
-    QString text = typed.toString();
+    // Blanks of every kind separate words; a quote opens or closes a phrase. Composed as the
+    // entries' words are when they are indexed.
+    QString text = typed.toString().normalized(QString::NormalizationForm_C);
     for (QChar &c : text) {
         if (c.isSpace())
             c = QLatin1Char(' ');
@@ -89,7 +106,8 @@ SearchQuery SearchQuery::parse(QStringView typed)
         Term phrase{wordTexts(QStringView(text).sliced(open + 1, close - open - 1)), false};
         // A phrase ending in '*' before its closing quote matches as a prefix too.
         const QStringView inside = QStringView(text).sliced(open + 1, close - open - 1).trimmed();
-        phrase.prefix = inside.size() > 1 && inside.endsWith(QLatin1Char('*')) && isWordCharacter(inside.chopped(1).back());
+        phrase.prefix = inside.size() > 1 && inside.endsWith(QLatin1Char('*')) && !wordsOf(inside).isEmpty() &&
+                        wordsOf(inside).last().first + wordsOf(inside).last().second == inside.size() - 1;
         if (!phrase.words.isEmpty())
             query.m_terms.append(phrase);
         at = close + 1;
@@ -142,4 +160,40 @@ QList<std::pair<qsizetype, qsizetype>> SearchQuery::matchesIn(QStringView text) 
             spans.append(words[i]);
     }
     return spans;
+}
+
+QString SearchQuery::snippetOf(QStringView text, int wordsBefore, int wordsAfter) const
+{
+    const QList<std::pair<qsizetype, qsizetype>> words = wordsOf(text);
+    if (words.isEmpty())
+        return QString();
+    const QList<std::pair<qsizetype, qsizetype>> spans = matchesIn(text);
+    // The words around the first match, or the entry's first words when nothing matches.
+    qsizetype firstWord = 0;
+    if (!spans.isEmpty()) {
+        while (firstWord < words.size() && words[firstWord].first < spans.first().first)
+            ++firstWord;
+    }
+    const qsizetype fromWord = std::max<qsizetype>(0, firstWord - wordsBefore);
+    const qsizetype toWord = std::min<qsizetype>(words.size() - 1, firstWord + wordsAfter);
+    // From the text's start, or to its end, when no word is left out there.
+    const qsizetype from = fromWord == 0 ? 0 : words[fromWord].first;
+    const qsizetype to = toWord == words.size() - 1 ? text.size() : words[toWord].first + words[toWord].second;
+    QString snippet;
+    if (fromWord > 0)
+        snippet += QStringLiteral("…");
+    qsizetype at = from;
+    for (const auto &[start, length] : spans) {
+        if (start < from || start + length > to)
+            continue;
+        snippet += text.sliced(at, start - at);
+        snippet += MatchStart;
+        snippet += text.sliced(start, length);
+        snippet += MatchEnd;
+        at = start + length;
+    }
+    snippet += text.sliced(at, to - at);
+    if (toWord < words.size() - 1)
+        snippet += QStringLiteral("…");
+    return snippet;
 }

@@ -42,8 +42,18 @@ public:
     /** A word as the index compares it: accents removed, case folded. */
     static QString fold(QStringView word);
 
-    /** Whether the character belongs to a word (a letter, digit or combining mark). */
+    /** Whether the character belongs to a word (a letter, digit or combining mark), as the
+     *  index's tokenizer has it. */
     static bool isWordCharacter(QChar c);
+    static bool isWordCodePoint(char32_t c);
+
+    /** The characters a snippet puts around each matching word. */
+    static constexpr QChar MatchStart = QChar(0x0001);
+    static constexpr QChar MatchEnd = QChar(0x0002);
+
+    /** The words of the text around the first match (or its first words when none matches),
+     *  each matching word between MatchStart and MatchEnd, "…" where text is left out. */
+    QString snippetOf(QStringView text, int wordsBefore = 6, int wordsAfter = 16) const;
 
 private:
     QList<Term> m_terms;

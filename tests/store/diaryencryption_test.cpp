@@ -133,7 +133,7 @@ void DiaryEncryptionTest::encryptedEntriesReadBackAndLeaveNoPlainTextOnDisk()
         QVERIFY(key);
         std::atomic_bool cancel = false;
         QString error;
-        QVERIFY(store.finishMemoryIndexBuild(MemorySearchIndex::build(path, *key, cancel, &error)));
+        QVERIFY(store.finishMemoryIndexBuild(MemorySearchIndex::build(path, *key, store.wrappedKey(), cancel, &error)));
         QVERIFY(addEntry(store, QStringLiteral("02-02-2026"), QStringLiteral("{\\rtf1 pomegranate lighthouse}")));
         QCOMPARE(store.searchEntries(SearchQuery::parse(QStringLiteral("lighthouse")))->size(), 2);
         // While the diary is open the newest pages are in the log beside it.

@@ -38,6 +38,9 @@ QList<Sample> samples()
         {QStringLiteral("2026-04-01"), QStringLiteral("Notes: e-mail from Anna about NEAR(the) meeting \"quoted\"")},
         {QStringLiteral("2025-12-31"), QStringLiteral("{\\rtf1 na\\u239?ve r\\'e9sum\\'e9, written {\\*\\secret hidden} "
                                                       "plainly}")},
+        // Letters beyond the BMP, combining marks inside words, Korean composed.
+        {QStringLiteral("2026-05-01"), QStringLiteral("Dinner at 𠮷野家")},
+        {QStringLiteral("2026-05-02"), QStringLiteral("कहा नमस्ते दोस्त 한국어")},
     };
 }
 
@@ -83,7 +86,7 @@ Result buildInMemory(DiaryStore &store)
         return Result::failure(QStringLiteral("no key"));
     std::atomic_bool cancel = false;
     QString error;
-    std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(store.path(), *key, cancel, &error);
+    std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(store.path(), *key, store.wrappedKey(), cancel, &error);
     if (!index)
         return Result::failure(error);
     return store.finishMemoryIndexBuild(std::move(index));
@@ -108,6 +111,8 @@ private slots:
     void writesDuringAMemoryBuildAreIndexed();
     void lockedDiaryCannotBeSearched();
     void decryptionCancelledWhileIndexingChangesNothing();
+    void droppedTriggersLeaveTheIndexOutOfStep();
+    void memoryBuildRefusesAnotherKey();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -153,6 +158,11 @@ void DiarySearchTest::queries_data()
     QTest::newRow("OR is a word") << QStringLiteral("rain OR beach") << QStringList();
     QTest::newRow("column name") << QStringLiteral("Words:garden") << QStringList();
     QTest::newRow("hidden RTF text is no word") << QStringLiteral("hidden") << QStringList();
+    QTest::newRow("beyond the BMP") << QStringLiteral("𠮷野家") << QStringList{QStringLiteral("2026-05-01")};
+    QTest::newRow("combining marks, whole word") << QStringLiteral("नमस्ते") << QStringList{QStringLiteral("2026-05-02")};
+    QTest::newRow("combining marks, no part") << QStringLiteral("नमस") << QStringList();
+    QTest::newRow("typed decomposed") << QStringLiteral("한국어").normalized(QString::NormalizationForm_D)
+                                      << QStringList{QStringLiteral("2026-05-02")};
     QTest::newRow("no match") << QStringLiteral("xyzzy") << QStringList();
     QTest::newRow("empty") << QString() << QStringList();
     // Listed in the diary's order, by date, not in the order they were written in.
@@ -340,7 +350,7 @@ void DiarySearchTest::writesDuringAMemoryBuildAreIndexed()
     QVERIFY(key);
     std::atomic_bool cancel = false;
     QString error;
-    std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(store.path(), *key, cancel, &error);
+    std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(store.path(), *key, store.wrappedKey(), cancel, &error);
     QVERIFY2(index, qPrintable(error));
     // Saved after the build read the diary, before it was handed over.
     QVERIFY(addEntry(store, QStringLiteral("2026-09-01"), QStringLiteral("{\\rtf1 puffin}")));
@@ -358,7 +368,7 @@ void DiarySearchTest::writesDuringAMemoryBuildAreIndexed()
     // A cancelled build gives nothing and leaves the index as it was.
     cancel = true;
     QVERIFY(store.beginMemoryIndexBuild());
-    QVERIFY(!MemorySearchIndex::build(store.path(), *key, cancel, &error));
+    QVERIFY(!MemorySearchIndex::build(store.path(), *key, store.wrappedKey(), cancel, &error));
     QVERIFY(!store.finishMemoryIndexBuild(nullptr));
 }
 
@@ -392,13 +402,60 @@ void DiarySearchTest::decryptionCancelledWhileIndexingChangesNothing()
         return told.size() < 6;
     });
     QVERIFY(!decrypted);
-    QCOMPARE(told, (QList<qint64>{0, 5, 5, 5, 0, 5}));
+    QCOMPARE(told, (QList<qint64>{0, 7, 7, 7, 0, 7}));
     QVERIFY(store.isEncrypted());
     QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\"")), sealed);
     QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Entry Words%'")),
              QList<QStringList>{{QStringLiteral("0")}});
     QVERIFY(store.decryptEntries());
     QCOMPARE(store.searchIndexState(), State::Ready);
+}
+
+void DiarySearchTest::droppedTriggersLeaveTheIndexOutOfStep()
+{
+    makeDiary(m_path);
+    const QString dropTriggers = QStringLiteral("DROP TRIGGER \"Count Entry Changes (insert)\"; "
+                                                "DROP TRIGGER \"Count Entry Changes (delete)\"; "
+                                                "DROP TRIGGER \"Count Entry Changes (update)\"");
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.buildSearchIndex());
+    }
+    // Another tool drops the triggers and changes an entry, uncounted.
+    sql(m_path, dropTriggers + QStringLiteral("; UPDATE \"Date Sort\" SET \"Entry\" = 'otters' WHERE \"Entry Date\" = '2026-02-01'"));
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+        QVERIFY(store.buildSearchIndex());
+        QCOMPARE(found(store, QStringLiteral("otters")), QStringList{QStringLiteral("2026-02-01")});
+        // Dropped while the diary is open: a save here does not pass for one the index has.
+        sql(m_path, dropTriggers);
+        QVERIFY(store.moveFirst());
+        QVERIFY(store.updateRecord(PendingEdit{store.current()->entryDate, QStringLiteral("{\\rtf1 heron}")}));
+        QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+        QVERIFY(store.buildSearchIndex());
+        QCOMPARE(found(store, QStringLiteral("heron")).size(), 1);
+    }
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")),
+             QList<QStringList>{{QStringLiteral("3")}});
+}
+
+void DiarySearchTest::memoryBuildRefusesAnotherKey()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.encryptEntries(PassPhrase));
+    const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
+    std::atomic_bool cancel = false;
+    QString error;
+    // As when another program encrypted the diary anew under another password meanwhile.
+    QVERIFY(!MemorySearchIndex::build(m_path, *key, QByteArray("another wrapping"), cancel, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!store.finishMemoryIndexBuild(nullptr));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
 }
 
 QTEST_GUILESS_MAIN(DiarySearchTest)

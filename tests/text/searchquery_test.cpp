@@ -11,6 +11,8 @@ private slots:
     void readsWhatWasTyped();
     void marksMatchesInText_data();
     void marksMatchesInText();
+    void snippetsShowTheWordsAroundTheFirstMatch_data();
+    void snippetsShowTheWordsAroundTheFirstMatch();
 };
 
 void SearchQueryTest::readsWhatWasTyped_data()
@@ -36,6 +38,9 @@ void SearchQueryTest::readsWhatWasTyped_data()
     QTest::newRow("hyphenated") << QStringLiteral("e-mail") << QStringLiteral("\"e mail\"");
     QTest::newRow("accents kept for the index") << QStringLiteral("Café") << QStringLiteral("\"Café\"");
     QTest::newRow("punctuation only") << QStringLiteral("?! ... ;") << QString();
+    QTest::newRow("letters beyond the BMP") << QStringLiteral("𠮷野家 𐌰𐌱𐌲*") << QStringLiteral("\"𠮷野家\" \"𐌰𐌱𐌲\"*");
+    QTest::newRow("emoji separate words") << QStringLiteral("sun😀rise") << QStringLiteral("\"sun rise\"");
+    QTest::newRow("decomposed typing composed") << QStringLiteral("Cafe\u0301") << QStringLiteral("\"Café\"");
 }
 
 void SearchQueryTest::readsWhatWasTyped()
@@ -69,6 +74,38 @@ void SearchQueryTest::marksMatchesInText_data()
     QTest::newRow("each word of several") << QStringLiteral("home rest") << text
                                           << QStringList{QStringLiteral("home"), QStringLiteral("rest")};
     QTest::newRow("no match") << QStringLiteral("xyzzy") << text << QStringList();
+    QTest::newRow("beyond the BMP") << QStringLiteral("𠮷野家") << QStringLiteral("Dinner at 𠮷野家.")
+                                    << QStringList{QStringLiteral("𠮷野家")};
+    QTest::newRow("combining marks inside a word") << QStringLiteral("नमस्ते") << QStringLiteral("कहा नमस्ते दोस्त")
+                                                   << QStringList{QStringLiteral("नमस्ते")};
+}
+
+void SearchQueryTest::snippetsShowTheWordsAroundTheFirstMatch_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("snippet");
+
+    QTest::newRow("short text whole") << QStringLiteral("cafe") << QStringLiteral("The Café was busy.")
+                                      << QStringLiteral("The \x01" "Café\x02 was busy.");
+    QString longText;
+    for (int i = 1; i <= 40; ++i)
+        longText += QStringLiteral("w%1 ").arg(i);
+    QTest::newRow("cut on both sides") << QStringLiteral("w20") << longText
+                                       << QStringLiteral("…w14 w15 w16 w17 w18 w19 \x01w20\x02 w21 w22 w23 w24 w25 w26 w27 "
+                                                         "w28 w29 w30 w31 w32 w33 w34 w35 w36…");
+    QTest::newRow("no match: the first words") << QStringLiteral("zz") << QStringLiteral("a b c")
+                                               << QStringLiteral("a b c");
+    QTest::newRow("every match in view marked") << QStringLiteral("rain") << QStringLiteral("Rain, rain, go away")
+                                                << QStringLiteral("\x01Rain\x02, \x01rain\x02, go away");
+}
+
+void SearchQueryTest::snippetsShowTheWordsAroundTheFirstMatch()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, snippet);
+    QCOMPARE(SearchQuery::parse(typed).snippetOf(text), snippet);
 }
 
 void SearchQueryTest::marksMatchesInText()

@@ -236,6 +236,9 @@ void Main::connectCommands()
     connect(menu.mnuGoto, &QAction::triggered, this, &Main::mnuGoto_Click);
     connect(menu.mnuSearchEntries, &QAction::triggered, this, &Main::mnuSearchEntries_Click);
     connect(m_search, &SearchController::entryChosen, this, &Main::openSearchResult);
+    // What is listed follows the saves and deletions made here, also those a move makes.
+    connect(this, &Main::entrySaved, m_search, &SearchController::refreshResults);
+    connect(m_binding.get(), &EntryBinding::recordShown, m_search, &SearchController::refreshResults);
     // The words found stay marked until the next edit (the box tells) or move.
     connect(m_binding.get(), &EntryBinding::recordShown, m_highlight, &SearchHighlight::clear);
     connect(m_search, &SearchController::helpRequested, this, [this] {
@@ -674,8 +677,8 @@ void Main::mnuSearchEntries_Click()
 void Main::openSearchResult(const QByteArray &bookmark, const SearchQuery &query)
 {
     if (!m_store.hasBookmark(bookmark)) {
-        reportFailure(QStringLiteral("That entry was added by another program after Quillo 96 opened the diary. "
-                                     "It can be opened once Quillo 96 is started again."));
+        reportFailure(QStringLiteral("That entry cannot be opened here: it was deleted, or another program added it "
+                                     "after Quillo 96 opened the diary."));
         return;
     }
     DBList1_Pick(bookmark);

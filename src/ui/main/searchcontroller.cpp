@@ -22,6 +22,7 @@ SearchController::~SearchController()
     if (m_thread) {
         m_cancel->store(true);
         m_thread->wait();
+        delete m_thread;
     }
 }
 
@@ -74,7 +75,7 @@ bool SearchController::buildInFile()
         built = m_store.buildSearchIndex(progress.callback());
         cancelled = progress.wasCancelled();
     }
-    m_buildCancelled = !built;
+    m_buildCancelled = cancelled;
     if (!built && !cancelled && m_window)
         m_window->setStatus(QStringLiteral("The search index could not be built: ") + built.error);
     return built.ok;
@@ -89,9 +90,9 @@ void SearchController::startMemoryBuild()
         return;
     m_cancel = std::make_shared<std::atomic_bool>(false);
     QPointer<SearchController> self(this);
-    m_thread = QThread::create([path = m_store.path(), key, cancel = m_cancel, self] {
+    m_thread = QThread::create([path = m_store.path(), key, wrapped = m_store.wrappedKey(), cancel = m_cancel, self] {
         QString error;
-        std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(path, *key, *cancel, &error);
+        std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(path, *key, wrapped, *cancel, &error);
         if (cancel->load())
             return;
         // Handed to the window's thread, which owns the diary.
@@ -116,7 +117,8 @@ void SearchController::memoryBuildEnded(MemorySearchIndex *index, const QString 
         return;
     // The search waiting for the index runs now. A build that failed is told, and tried again
     // only at the next search the person makes, never in a loop.
-    if (!finished) {
+    // A diary decrypted meanwhile has its index in its file already.
+    if (!finished && m_store.isEncrypted()) {
         m_results->clear();
         m_window->setStatus(QStringLiteral("The search index could not be built: ") +
                             (error.isEmpty() ? finished.error : error));
@@ -139,14 +141,15 @@ void SearchController::showWindow()
         m_window = new SearchWindow(*m_results, m_mainWindow);
         connect(m_window, &SearchWindow::searchRequested, this, &SearchController::search);
         connect(m_window, &SearchWindow::enterPressed, this, [this](const QString &text) {
-            // Enter builds an index that was not built; with results listed it opens the row
-            // chosen, or the first.
+            // Enter builds an index that was not built; with the results of this text listed it
+            // opens the row chosen, or the first.
             if (m_buildCancelled) {
                 m_buildCancelled = false;
                 search(text);
                 return;
             }
-            search(text);
+            if (text != m_searched)
+                search(text);
             if (m_results->rowCount() > 0) {
                 const QModelIndex current = m_window->resultList->currentIndex();
                 chooseResult(current.isValid() ? current.row() : 0);
@@ -171,8 +174,17 @@ void SearchController::refresh()
         search(m_window->searchFor->text());
 }
 
+void SearchController::refreshResults()
+{
+    // Searched again only when something was written since.
+    if (m_window && m_window->isVisible() && !m_searched.isEmpty() && m_store.writeCount() != m_searchedAt)
+        search(m_searched);
+}
+
 void SearchController::search(const QString &text)
 {
+    m_searched = text;
+    m_searchedAt = m_store.writeCount();
     const SearchQuery query = SearchQuery::parse(text);
     const auto status = [this](const QString &line) {
         if (m_window)
@@ -203,6 +215,7 @@ void SearchController::search(const QString &text)
         }
         if (m_buildCancelled || !buildInFile()) {
             m_results->clear();
+            // A failure was told by the build; a cancel is told here.
             if (m_buildCancelled)
                 status(notBuiltText());
             return;

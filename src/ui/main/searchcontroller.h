@@ -36,6 +36,8 @@ public:
     void search(const QString &text);
     /** Opens the entry of a row of the results. */
     void chooseResult(int row);
+    /** The diary changed here (a save or a delete): the results shown are searched again. */
+    void refreshResults();
 
     SearchWindow *window() const;
     SearchResultsModel &results() { return *m_results; }
@@ -71,4 +73,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_cancel;
     // The person cancelled building the index in the file: it is built again only when asked.
     bool m_buildCancelled = false;
+    // The text searched for last, whose results are listed, and the diary's writes then.
+    QString m_searched;
+    quint64 m_searchedAt = 0;
 };

@@ -1,6 +1,6 @@
 #include "ui/main/searchresultsmodel.h"
 
-#include "store/searchindex.h"
+#include "text/searchquery.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -22,8 +22,8 @@ QString oneLine(QString text)
 
 QString plainSnippet(QString snippet)
 {
-    snippet.remove(SearchIndex::MatchStart);
-    snippet.remove(SearchIndex::MatchEnd);
+    snippet.remove(SearchQuery::MatchStart);
+    snippet.remove(SearchQuery::MatchEnd);
     return oneLine(snippet);
 }
 
@@ -31,8 +31,8 @@ QString htmlSnippet(const QString &snippet)
 {
     // Escaped first, so that the entry's own text is never read as markup.
     QString html = oneLine(snippet).toHtmlEscaped();
-    html.replace(SearchIndex::MatchStart, QStringLiteral("<b>"));
-    html.replace(SearchIndex::MatchEnd, QStringLiteral("</b>"));
+    html.replace(SearchQuery::MatchStart, QStringLiteral("<b>"));
+    html.replace(SearchQuery::MatchEnd, QStringLiteral("</b>"));
     return html;
 }
 

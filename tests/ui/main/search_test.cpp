@@ -154,7 +154,17 @@ void SearchTest::typingSearchesOnceTypingPauses()
     // stands after the others until the next start.
     QCOMPARE(Diary::listed(*window), (QStringList{QStringLiteral("2026-01-02: Rain in the garden."),
                                                   QStringLiteral("2026-01-01: Sun in the garden.")}));
-    QTest::keyClicks(search.searchFor, QStringLiteral(" rain"));
+    // Enter opens the row chosen in the list.
+    search.resultList->setCurrentIndex(window->search().results().index(1));
+    QTest::keyClick(search.searchFor, Qt::Key_Return);
+    QCOMPARE(window->entrydate->text(), QStringLiteral("2026-01-01"));
+    // The list follows a deletion made here.
+    window->Command2_Click();
+    QTRY_COMPARE(search.status(), QStringLiteral("1 entry matches."));
+    QCOMPARE(Diary::listed(*window), QStringList{QStringLiteral("2026-01-02: Rain in the garden.")});
+    Diary::addEntry(*window, QStringLiteral("2026-01-03"), QStringLiteral("Snow in the garden."));
+    QTRY_COMPARE(search.status(), QStringLiteral("2 entries match."));
+    QTest::keyClicks(search.searchFor, QStringLiteral(" snow"));
     QTRY_COMPARE(search.status(), QStringLiteral("1 entry matches."));
     search.searchFor->selectAll();
     QTest::keyClick(search.searchFor, Qt::Key_Delete);
