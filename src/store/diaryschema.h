@@ -13,8 +13,10 @@ class QSqlDatabase;
  *  one transaction, keep every record's id and never drop an entry. */
 namespace DiarySchema {
 
-/** The version this program writes. */
-inline constexpr int CurrentVersion = 2;
+/** The version this program writes. Version 3 diaries may hold the words of their entries in a
+ *  search index ("Entry Words"), which an earlier release would leave in the clear when it
+ *  encrypts the entries: such a release does not open them. */
+inline constexpr int CurrentVersion = 3;
 
 /** Creates an empty file that only its owner may read and write. */
 bool createPrivateFile(const QString &path);
