@@ -89,6 +89,9 @@ Result DiaryStore::finishMemoryIndexBuild(std::unique_ptr<MemorySearchIndex> ind
     // now; a change of another program's among them leaves the index to be built again.
     d->memoryIndex = std::move(index);
     for (const Private::IndexedWrite &write : writes) {
+        // A write nothing counted (-1) leaves the index out of step for good.
+        if (write.before < 0)
+            d->memoryIndex->setChangeCount(-1);
         if (write.before != d->memoryIndex->changeCount())
             continue;
         indexFromDiary(write.id);
@@ -138,6 +141,8 @@ Result DiaryStore::indexInWrite(std::optional<qint64> before, qint64 id, const Q
         // cannot follow the diary any more. It is built again once they are back.
         if (d->memoryIndex)
             d->memoryIndex->setChangeCount(-1);
+        if (d->memoryIndexBuilding)
+            d->writesWhileBuilding.append(Private::IndexedWrite{-1, -1, id});
         return d->encrypted ? Result::success() : SearchIndex::setFileIndexCount(connection, -1);
     }
     if (d->encrypted) {

@@ -72,15 +72,33 @@ bool SearchQuery::isWordCodePoint(char32_t c)
     }
 }
 
-QString SearchQuery::fold(QStringView word)
+QString SearchQuery::fold(QStringView typed)
 {
-    QString decomposed = word.toString().normalized(QString::NormalizationForm_D);
-    decomposed.removeIf([](QChar c) {
-        const QChar::Category category = c.category();
-        return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-               category == QChar::Mark_Enclosing;
-    });
-    return decomposed.toCaseFolded();
+    // Composed first, as the index's words are.
+    const QString composed = typed.toString().normalized(QString::NormalizationForm_C);
+    const QStringView word(composed);
+    // As the index's tokenizer folds: accents come off Latin letters only (other scripts keep
+    // their marks, which tell words apart there), and case is folded everywhere.
+    QString folded;
+    folded.reserve(word.size());
+    for (qsizetype i = 0; i < word.size();) {
+        const QChar c = word[i];
+        const qsizetype width = c.isHighSurrogate() && i + 1 < word.size() && word[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString one = word.sliced(i, width).toString();
+        const QString decomposed = one.normalized(QString::NormalizationForm_D);
+        if (decomposed.size() > 1 && decomposed[0].unicode() < 0x250 && decomposed[0].isLetter()) {
+            for (const QChar part : decomposed) {
+                const QChar::Category category = part.category();
+                if (category != QChar::Mark_NonSpacing && category != QChar::Mark_SpacingCombining &&
+                    category != QChar::Mark_Enclosing)
+                    folded += part;
+            }
+        } else {
+            folded += one;
+        }
+        i += width;
+    }
+    return folded.toCaseFolded();
 }
 
 SearchQuery SearchQuery::parse(QStringView typed)

@@ -76,6 +76,13 @@ void SearchQueryTest::marksMatchesInText_data()
     QTest::newRow("no match") << QStringLiteral("xyzzy") << text << QStringList();
     QTest::newRow("beyond the BMP") << QStringLiteral("𠮷野家") << QStringLiteral("Dinner at 𠮷野家.")
                                     << QStringList{QStringLiteral("𠮷野家")};
+    // Accents come off Latin letters only, as in the index: other scripts keep their marks.
+    QTest::newRow("Greek keeps its accents") << QStringLiteral("ελλαδα") << QStringLiteral("Ελλάδα ελλαδα")
+                                             << QStringList{QStringLiteral("ελλαδα")};
+    QTest::newRow("Cyrillic keeps its letters") << QStringLiteral("елка иод") << QStringLiteral("ёлка елка йод иод")
+                                                << QStringList{QStringLiteral("елка"), QStringLiteral("иод")};
+    QTest::newRow("Hindi vowel signs tell words apart") << QStringLiteral("कल") << QStringLiteral("काल किला कल")
+                                                        << QStringList{QStringLiteral("कल")};
     QTest::newRow("combining marks inside a word") << QStringLiteral("नमस्ते") << QStringLiteral("कहा नमस्ते दोस्त")
                                                    << QStringList{QStringLiteral("नमस्ते")};
 }

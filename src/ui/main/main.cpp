@@ -674,8 +674,11 @@ void Main::mnuSearchEntries_Click()
     m_search->showWindow();
 }
 
-void Main::openSearchResult(const QByteArray &bookmark, const SearchQuery &query)
+void Main::openSearchResult(const QByteArray &bookmark, const SearchQuery &found)
 {
+    // The search may run again while the entry opens (the move writes a pending edit): the
+    // words to mark are kept as they were.
+    const SearchQuery query = found;
     if (!m_store.hasBookmark(bookmark)) {
         reportFailure(QStringLiteral("That entry cannot be opened here: it was deleted, or another program added it "
                                      "after Quillo 96 opened the diary."));

@@ -148,7 +148,7 @@ void SearchController::showWindow()
                 search(text);
                 return;
             }
-            if (text != m_searched)
+            if (text != m_searched || m_results->rowCount() == 0)
                 search(text);
             if (m_results->rowCount() > 0) {
                 const QModelIndex current = m_window->resultList->currentIndex();
@@ -183,6 +183,9 @@ void SearchController::refreshResults()
 
 void SearchController::search(const QString &text)
 {
+    // The same text searched again keeps the row the person stands on.
+    const QModelIndex current = m_window ? m_window->resultList->currentIndex() : QModelIndex();
+    const qint64 currentId = text == m_searched && current.isValid() ? m_results->idAt(current.row()) : 0;
     m_searched = text;
     m_searchedAt = m_store.writeCount();
     const SearchQuery query = SearchQuery::parse(text);
@@ -232,6 +235,8 @@ void SearchController::search(const QString &text)
     }
     m_results->setResults(*found, query);
     status(countText(found->size()));
+    if (const qsizetype row = currentId ? found->indexOf(currentId) : -1; row >= 0 && m_window)
+        m_window->resultList->setCurrentIndex(m_results->index(static_cast<int>(row)));
 }
 
 void SearchController::chooseResult(int row)

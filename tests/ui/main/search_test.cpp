@@ -154,10 +154,15 @@ void SearchTest::typingSearchesOnceTypingPauses()
     // stands after the others until the next start.
     QCOMPARE(Diary::listed(*window), (QStringList{QStringLiteral("2026-01-02: Rain in the garden."),
                                                   QStringLiteral("2026-01-01: Sun in the garden.")}));
-    // Enter opens the row chosen in the list.
+    // Enter opens the row chosen in the list; the change typed into the entry shown is saved by
+    // the move, and the list, searched again, keeps the row chosen.
+    window->Entry->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window->Entry, QStringLiteral(" more"));
     search.resultList->setCurrentIndex(window->search().results().index(1));
     QTest::keyClick(search.searchFor, Qt::Key_Return);
     QCOMPARE(window->entrydate->text(), QStringLiteral("2026-01-01"));
+    QCOMPARE(search.resultList->currentIndex().row(), 1);
+    QCOMPARE(window->searchHighlight().marked(), 1);
     // The list follows a deletion made here.
     window->Command2_Click();
     QTRY_COMPARE(search.status(), QStringLiteral("1 entry matches."));
