@@ -131,7 +131,6 @@ void DiaryStore::indexFromDiary(qint64 id)
 
 Result DiaryStore::indexInWrite(std::optional<qint64> before, qint64 id, const QString *entry)
 {
-    d->writeToIndex.reset();
     sqlite3 *connection = d->handle();
     const std::optional<qint64> after = SearchIndex::changeCount(connection);
     if (!before || !after)
@@ -146,7 +145,7 @@ Result DiaryStore::indexInWrite(std::optional<qint64> before, qint64 id, const Q
         return d->encrypted ? Result::success() : SearchIndex::setFileIndexCount(connection, -1);
     }
     if (d->encrypted) {
-        d->writeToIndex = Private::IndexedWrite{*before, *after, id};
+        d->writesToIndex.append(Private::IndexedWrite{*before, *after, id});
         return Result::success();
     }
     if (SearchIndex::fileIndexCount(connection) != before)
@@ -169,16 +168,16 @@ Result DiaryStore::indexInWrite(std::optional<qint64> before, qint64 id, const Q
 
 void DiaryStore::indexAfterCommit()
 {
-    const std::optional<Private::IndexedWrite> write = std::exchange(d->writeToIndex, std::nullopt);
-    if (!write)
-        return;
-    if (d->memoryIndexBuilding)
-        d->writesWhileBuilding.append(*write);
-    if (!d->memoryIndex || d->memoryIndex->changeCount() != write->before)
-        return;
-    indexFromDiary(write->id);
-    if (d->memoryIndex->changeCount() == write->before)
-        d->memoryIndex->setChangeCount(write->after);
+    const QList<Private::IndexedWrite> writes = std::exchange(d->writesToIndex, {});
+    for (const Private::IndexedWrite &write : writes) {
+        if (d->memoryIndexBuilding)
+            d->writesWhileBuilding.append(write);
+        if (!d->memoryIndex || d->memoryIndex->changeCount() != write.before)
+            continue;
+        indexFromDiary(write.id);
+        if (d->memoryIndex->changeCount() == write.before)
+            d->memoryIndex->setChangeCount(write.after);
+    }
 }
 
 std::optional<QList<qint64>> DiaryStore::searchEntries(const SearchQuery &query) const

@@ -148,6 +148,7 @@ Result DiaryStore::fillMissingSortKeys()
     }
     if (missing.isEmpty())
         return Result::success();
+    d->writesToIndex.clear();
     const Result begun = Sqlite::execute(connection, "BEGIN IMMEDIATE");
     if (!begun)
         return begun;
@@ -484,6 +485,7 @@ Result DiaryStore::beginWrite()
     if (!connection)
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be written.").arg(m_path));
     // The write lock is taken at once, so that what the checks find stays so until the commit.
+    d->writesToIndex.clear();
     const Result begun = Sqlite::execute(connection, "BEGIN IMMEDIATE");
     if (!begun)
         return begun;
@@ -511,7 +513,7 @@ Result DiaryStore::endWrite(Result result)
         result = Sqlite::execute(connection, "COMMIT");
     if (!result) {
         Sqlite::execute(connection, "ROLLBACK");
-        d->writeToIndex.reset();
+        d->writesToIndex.clear();
         return result;
     }
     ++d->writes;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class DiaryReader;
 class EntryCrypto;
 class MemorySearchIndex;
 class SearchQuery;
@@ -230,6 +231,36 @@ public:
     /** The same for several entries at once, e.g. a screen of rows, in the order given. */
     QList<SearchHit> searchHits(const QList<qint64> &ids, const SearchQuery &query) const;
 
+    // Whole-diary export and import.
+    /** Writes the bound controls' pending edit, as a move does before it; nothing when none. */
+    Result writePendingEdit() { return writePending(); }
+    /** A reader of the diary as it is stored now, with its key when it is unlocked, for work that
+     *  goes through many entries (an export) without touching the recordset. */
+    std::unique_ptr<DiaryReader> reader(QString *error) const;
+    /** An entry to import. */
+    struct ImportedEntry
+    {
+        QString entryDate;
+        /** RTF, or plain text. */
+        QString entry;
+    };
+    /** Gives the entries to import one after another; nothing once they are all given. */
+    using ImportSource = std::function<std::optional<ImportedEntry>()>;
+    struct ImportCount
+    {
+        int imported = 0;
+        /** Already in the diary: the same date and the same words. */
+        int skipped = 0;
+    };
+    /** Adds the entries to the diary in one transaction: all of them or, when it fails or is
+     *  cancelled, none. An entry the diary holds already (the same date and the same words) is
+     *  skipped, as many times as the diary holds it, so that importing a copy of the diary brings
+     *  back only what is missing. A pending edit is written first. Entries are sealed when the
+     *  diary is encrypted and indexed for search; the recordset takes them in their places by
+     *  date, and the current record stays current. total is how many the source gives, for the
+     *  progress. */
+    Result importEntries(const ImportSource &source, qint64 total, const Progress &progress, ImportCount *count);
+
     /** Moves every committed write from the diary's log into the file itself and empties the
      *  log, waiting at most that long for another program's read to finish; after it a copy
      *  of the diary file alone holds every stored entry. Pending edits are not written. */
@@ -295,6 +326,9 @@ private:
     /** Drops the owner's draft inside the write under way; a failure leaves it for later. */
     void dropDraftInWrite();
     void readDraftTable();
+    /** Reads the recordset's order anew, keeping the current record and where a new one was
+     *  started from. */
+    Result readOrderAgain();
 
     std::unique_ptr<Private> d;
     QString m_path;

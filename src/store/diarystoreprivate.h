@@ -69,8 +69,8 @@ struct DiaryStore::Private
         qint64 id = 0;
     };
     QList<IndexedWrite> writesWhileBuilding;
-    // The write under way, to reach the index in memory once it is committed.
-    std::optional<IndexedWrite> writeToIndex;
+    // The writes of the transaction under way, to reach the index in memory once it is committed.
+    QList<IndexedWrite> writesToIndex;
     // The position of each id in the recordset (-1: none), for the generation of ids it was
     // made for: a table by id, as ids are given one after another and never reused, or a hash
     // when another tool gave them far apart.

@@ -1,0 +1,206 @@
+#include "store/diaryreader.h"
+
+#include "store/diaryschema.h"
+#include "store/entryconversion.h"
+#include "store/entrycrypto.h"
+#include "store/sortkey.h"
+#include "store/sqlitestatement.h"
+#include "store/storedtext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+// The date at the head of a sort key ("2026-03-05|…"); invalid for one that names no date.
+QDate dateOfKey(QByteArrayView key)
+{
+    if (key.size() < 10 || key[4] != '-' || key[7] != '-')
+        return QDate();
+    const auto number = [key](int from, int length) {
+        int value = 0;
+        for (int at = from; at < from + length; ++at) {
+            if (key[at] < '0' || key[at] > '9')
+                return -1;
+            value = value * 10 + (key[at] - '0');
+        }
+        return value;
+    };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
+bool tableHas(sqlite3 *connection, const char *table, const char *column, bool *tableFound = nullptr)
+{
+    const QByteArray sql = QByteArray("PRAGMA table_info(\"") + table + "\")";
+    SqliteStatement info(connection, sql.constData());
+    bool found = false;
+    while (info.prepared() && sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (tableFound)
+            *tableFound = true;
+        if (info.bytes(1) == QByteArrayView(column))
+            found = true;
+    }
+    return found;
+}
+
+} // namespace
+
+std::unique_ptr<DiaryReader> DiaryReader::open(const QString &path, QString *error)
+{
+    const auto fail = [&](const QString &reason) {
+        if (error)
+            *error = QStringLiteral("\"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(path), reason);
+        return nullptr;
+    };
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return fail(file.exists() ? QStringLiteral("it is not a file.") : QStringLiteral("there is no such file."));
+    std::unique_ptr<DiaryReader> reader(new DiaryReader);
+    // A diary another program has open keeps its latest writes in its log and is read with it.
+    // Without a log (a copy, a diary no program has open) the file alone is the diary: it is
+    // read as it lies, or SQLite would leave an empty log and index file in its folder.
+    int status;
+    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+        status = sqlite3_open_v2(QFile::encodeName(path).constData(), &reader->m_connection, SQLITE_OPEN_READONLY,
+                                 nullptr);
+    } else {
+        const QByteArray uri = QUrl::fromLocalFile(file.absoluteFilePath()).toEncoded() + "?immutable=1";
+        status = sqlite3_open_v2(uri.constData(), &reader->m_connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                 nullptr);
+    }
+    if (status != SQLITE_OK)
+        return fail(reader->m_connection ? Sqlite::errorOf(reader->m_connection)
+                                         : QStringLiteral("it cannot be opened."));
+    sqlite3_busy_timeout(reader->m_connection, 5000);
+    sqlite3 *connection = reader->m_connection;
+    // One read transaction for the reader's life: every read sees the same moment of the diary.
+    if (!Sqlite::execute(connection, "BEGIN"))
+        return fail(Sqlite::errorOf(connection));
+    SqliteStatement version(connection, "PRAGMA user_version");
+    if (!version.prepared() || sqlite3_step(version.get()) != SQLITE_ROW)
+        return fail(QStringLiteral("it is damaged or not a database (%1).").arg(Sqlite::errorOf(connection)));
+    if (sqlite3_column_int(version.get(), 0) > DiarySchema::CurrentVersion)
+        return fail(QStringLiteral("it was written by a newer version of Quillo 96."));
+    bool hasTable = false;
+    const bool hasEntry = tableHas(connection, "Date Sort", "Entry", &hasTable);
+    if (!hasTable)
+        return fail(QStringLiteral("it holds no diary entries (no \"Date Sort\")."));
+    if (!hasEntry || !tableHas(connection, "Date Sort", "Entry Date"))
+        return fail(QStringLiteral("\"Date Sort\" lacks the fields \"Entry Date\" and \"Entry\"."));
+    reader->m_hasSortKey = tableHas(connection, "Date Sort", "Sort Key");
+    bool hasInfo = false;
+    tableHas(connection, "Diary Info", "Name", &hasInfo);
+    if (hasInfo) {
+        const std::optional<QByteArray> key = EntryConversion::storedKey(connection);
+        if (!key)
+            return fail(Sqlite::errorOf(connection));
+        reader->m_wrappedKey = *key;
+    }
+    // Sealed entries are bound to their row's id; a table of another tool may have no "Id".
+    const char *read = tableHas(connection, "Date Sort", "Id") ? "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?"
+                                                               : "SELECT \"Entry\" FROM \"Date Sort\" WHERE rowid = ?";
+    if (sqlite3_prepare_v3(connection, read, -1, SQLITE_PREPARE_PERSISTENT, &reader->m_readEntry, nullptr) !=
+        SQLITE_OK)
+        return fail(Sqlite::errorOf(connection));
+    return reader;
+}
+
+DiaryReader::~DiaryReader()
+{
+    sqlite3_finalize(m_readEntry);
+    if (m_connection)
+        Sqlite::execute(m_connection, "COMMIT");
+    sqlite3_close_v2(m_connection);
+}
+
+bool DiaryReader::unlock(const QString &passPhrase)
+{
+    std::unique_ptr<EntryCrypto> crypto = EntryCrypto::unwrap(m_wrappedKey, passPhrase);
+    if (!crypto)
+        return false;
+    m_crypto = std::move(crypto);
+    return true;
+}
+
+void DiaryReader::setKey(std::unique_ptr<EntryCrypto> crypto)
+{
+    m_crypto = std::move(crypto);
+}
+
+std::optional<QList<EntryHeading>> DiaryReader::headings(const QDate &from, const QDate &to, QString *error) const
+{
+    const bool hasId = tableHas(m_connection, "Date Sort", "Id");
+    const QByteArray id = hasId ? "\"Id\"" : "rowid";
+    const QByteArray sql = m_hasSortKey
+                               ? "SELECT " + id + ", \"Entry Date\", \"Sort Key\" FROM \"Date Sort\" ORDER BY \"Sort Key\""
+                               : "SELECT " + id + ", \"Entry Date\", '' FROM \"Date Sort\"";
+    SqliteStatement select(m_connection, sql.constData());
+    if (!select.prepared()) {
+        if (error)
+            *error = Sqlite::errorOf(m_connection);
+        return std::nullopt;
+    }
+    struct Keyed
+    {
+        QByteArray key;
+        EntryHeading heading;
+    };
+    QList<Keyed> rows;
+    bool sortAgain = false;
+    const bool bounded = from.isValid() || to.isValid();
+    int status;
+    while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
+        EntryHeading heading{sqlite3_column_int64(select.get(), 0), StoredText::decode(select.bytes(1)), QDate()};
+        QByteArray key = select.bytes(2).toByteArray();
+        // Rows another tool added have no key yet; they take the one the diary would give them.
+        if (key.isEmpty()) {
+            key = SortKey::of(heading.entryDate, heading.id).toUtf8();
+            sortAgain = true;
+        }
+        heading.date = dateOfKey(key);
+        if (bounded && (!heading.date.isValid() || (from.isValid() && heading.date < from) ||
+                        (to.isValid() && heading.date > to)))
+            continue;
+        rows.append(Keyed{std::move(key), std::move(heading)});
+    }
+    if (status != SQLITE_DONE) {
+        if (error)
+            *error = Sqlite::errorOf(m_connection);
+        return std::nullopt;
+    }
+    if (sortAgain)
+        std::stable_sort(rows.begin(), rows.end(), [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    QList<EntryHeading> headings;
+    headings.reserve(rows.size());
+    for (Keyed &row : rows)
+        headings.append(std::move(row.heading));
+    return headings;
+}
+
+ReadEntry DiaryReader::entry(const EntryHeading &heading) const
+{
+    ReadEntry read{heading, QString(), EntryState::Readable};
+    sqlite3_reset(m_readEntry);
+    sqlite3_bind_int64(m_readEntry, 1, heading.id);
+    if (sqlite3_step(m_readEntry) != SQLITE_ROW) {
+        read.state = EntryState::Damaged;
+        return read;
+    }
+    const QByteArrayView stored = Sqlite::bytes(m_readEntry, 0);
+    if (!EntryCrypto::isSealed(stored)) {
+        read.entry = StoredText::decode(stored);
+    } else if (!m_crypto) {
+        read.state = EntryState::Locked;
+    } else if (const std::optional<QByteArray> opened = m_crypto->openUtf8(stored, heading.id)) {
+        read.entry = QString::fromUtf8(*opened);
+    } else {
+        read.state = EntryState::Damaged;
+    }
+    return read;
+}

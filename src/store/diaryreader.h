@@ -1,0 +1,75 @@
+#pragma once
+
+#include "store/diarystore.h"
+#include "store/result.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class EntryCrypto;
+struct sqlite3;
+struct sqlite3_stmt;
+
+/** Where an entry stands in a diary read by DiaryReader. */
+struct EntryHeading
+{
+    qint64 id = 0;
+    QString entryDate;
+    /** The date the text names; invalid when it reads as no date. */
+    QDate date;
+};
+
+/** One entry read whole. */
+struct ReadEntry
+{
+    EntryHeading heading;
+    /** The entry's text in the clear (RTF, or what another tool stored); empty when it could not
+     *  be read. */
+    QString entry;
+    EntryState state = EntryState::Readable;
+};
+
+/** Reads a diary file without ever writing to it: the open diary, to export it, or another diary
+ *  or a backup copy of one, to import from it. Everything read comes from one moment of the
+ *  diary, whatever another program writes meanwhile. A file with no log beside it is read as it
+ *  lies, so that reading leaves no file behind in its folder. */
+class DiaryReader
+{
+public:
+    /** Opens the file; nothing and the reason when it is no diary of ours. */
+    static std::unique_ptr<DiaryReader> open(const QString &path, QString *error);
+    ~DiaryReader();
+    DiaryReader(const DiaryReader &) = delete;
+    DiaryReader &operator=(const DiaryReader &) = delete;
+
+    /** Whether the entries are encrypted; they read as Locked until a key is given. */
+    bool isEncrypted() const { return !m_wrappedKey.isEmpty(); }
+    /** Opens the diary's key with its pass phrase; false when it is not the diary's. */
+    bool unlock(const QString &passPhrase);
+    /** Reads with a key opened elsewhere, e.g. a copy of the open diary's own. */
+    void setKey(std::unique_ptr<EntryCrypto> crypto);
+
+    /** The entries in the diary's order (by the dates their texts name, those that name no date
+     *  after, ties in the order they were written), limited to the dates from and to when those
+     *  are valid: an entry that names no date is then left out. Reads only the diary's index
+     *  where it has one. */
+    std::optional<QList<EntryHeading>> headings(const QDate &from = {}, const QDate &to = {},
+                                                QString *error = nullptr) const;
+
+    /** Reads the entry of a heading. */
+    ReadEntry entry(const EntryHeading &heading) const;
+
+private:
+    DiaryReader() = default;
+
+    sqlite3 *m_connection = nullptr;
+    sqlite3_stmt *m_readEntry = nullptr;
+    bool m_hasSortKey = false;
+    QByteArray m_wrappedKey;
+    std::unique_ptr<EntryCrypto> m_crypto;
+};
