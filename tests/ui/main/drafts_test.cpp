@@ -2,6 +2,8 @@
 // and a run that ended without either has its text offered back at the next start.
 #include "ui/main/main.h"
 
+#include "diaryrun.h"
+
 #include "platform/databar.h"
 #include "platform/richtextbox.h"
 #include "platform/transparentlabel.h"
@@ -18,21 +20,8 @@
 
 namespace {
 
-struct Diary
+struct Diary : DiaryRun
 {
-    Diary() { state.DataPath = directory.filePath(QStringLiteral("diary.mdb")); }
-
-    // A run of the main window over the diary, started as the program starts it without a login.
-    std::unique_ptr<Main> start()
-    {
-        auto window = std::make_unique<Main>(state, doubles.services);
-        window->Form_Load();
-        window->ShowMenu();
-        window->show();
-        window->askForDiaryPassword();
-        return window;
-    }
-
     void type(Main &window, const QString &text)
     {
         window.Entry->setFocus();
@@ -64,10 +53,6 @@ struct Diary
             texts << row[0];
         return texts;
     }
-
-    QTemporaryDir directory;
-    TestServices doubles;
-    ProgramState state;
 };
 
 } // namespace

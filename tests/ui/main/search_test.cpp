@@ -7,6 +7,8 @@
 #include "ui/dialogs/help.h"
 #include "ui/main/entrybinding.h"
 #include "ui/main/main.h"
+
+#include "diaryrun.h"
 #include "ui/main/searchcontroller.h"
 #include "ui/main/searchhighlight.h"
 #include "ui/main/searchresultsmodel.h"
@@ -26,21 +28,8 @@ namespace {
 
 const QString PassPhrase = QStringLiteral("Blue Sky at Night");
 
-struct Diary
+struct Diary : DiaryRun
 {
-    Diary() { state.DataPath = directory.filePath(QStringLiteral("diary.mdb")); }
-
-    // A run of the main window over the diary, started as the program starts it without a login.
-    std::unique_ptr<Main> start()
-    {
-        auto window = std::make_unique<Main>(state, doubles.services);
-        window->Form_Load();
-        window->ShowMenu();
-        window->show();
-        window->askForDiaryPassword();
-        return window;
-    }
-
     static void addEntry(Main &window, const QString &date, const QString &text)
     {
         window.Command1_Click();
@@ -74,10 +63,6 @@ struct Diary
             rows << model.index(row).data().toString();
         return rows;
     }
-
-    QTemporaryDir directory;
-    TestServices doubles;
-    ProgramState state;
 };
 
 } // namespace
