@@ -6,7 +6,8 @@ class QPrinter;
 class QWidget;
 
 /** The common dialog of the main window: the save dialog of "Save Diary As..." and the printer
- *  dialog of "Print...", with their design settings. Cancelling a dialog is reported to the
+ *  dialog of "Print...", with their design settings, and the open and folder dialogs of the
+ *  whole diary's export and import. A command that changes the settings puts them back after. Cancelling a dialog is reported to the
  *  caller as a failure (false). */
 class CommonDialog
 {
@@ -29,6 +30,12 @@ public:
 
     /** Asks for a file to save to; FileName holds the confirmed path afterwards. */
     virtual bool ShowSave(QWidget *parent) = 0;
+
+    /** Asks for an existing file to open; FileName holds its path afterwards. */
+    virtual bool ShowOpen(QWidget *parent) = 0;
+
+    /** Asks for a folder, DialogTitle its title; FileName holds its path afterwards. */
+    virtual bool ShowFolder(QWidget *parent) = 0;
 
     /** Asks for a printer and the number of copies; the printer is set up with the choice and
      *  Copies holds the number of copies afterwards. */

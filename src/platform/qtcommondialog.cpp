@@ -22,6 +22,26 @@ bool QtCommonDialog::ShowSave(QWidget *parent)
     return true;
 }
 
+bool QtCommonDialog::ShowOpen(QWidget *parent)
+{
+    QFileDialog dialog(parent, DialogTitle, InitDir, Filter.section(QLatin1Char('|'), 0, 0));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    FileName = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+bool QtCommonDialog::ShowFolder(QWidget *parent)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(parent, DialogTitle, InitDir);
+    if (chosen.isEmpty())
+        return false;
+    FileName = chosen;
+    return true;
+}
+
 bool QtCommonDialog::ShowPrinter(QWidget *parent, QPrinter &printer)
 {
     printer.setCopyCount(Copies);

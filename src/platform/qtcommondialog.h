@@ -7,5 +7,7 @@ class QtCommonDialog : public CommonDialog
 {
 public:
     bool ShowSave(QWidget *parent) override;
+    bool ShowOpen(QWidget *parent) override;
+    bool ShowFolder(QWidget *parent) override;
     bool ShowPrinter(QWidget *parent, QPrinter &printer) override;
 };

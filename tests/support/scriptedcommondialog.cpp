@@ -5,9 +5,28 @@
 bool ScriptedCommonDialog::ShowSave(QWidget *)
 {
     proposedNames << FileName;
+    titles << DialogTitle;
     if (saveAnswer.isNull())
         return false;
     FileName = saveAnswer;
+    return true;
+}
+
+bool ScriptedCommonDialog::ShowOpen(QWidget *)
+{
+    titles << DialogTitle;
+    if (openAnswer.isNull())
+        return false;
+    FileName = openAnswer;
+    return true;
+}
+
+bool ScriptedCommonDialog::ShowFolder(QWidget *)
+{
+    titles << DialogTitle;
+    if (folderAnswer.isNull())
+        return false;
+    FileName = folderAnswer;
     return true;
 }
 

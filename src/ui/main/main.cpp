@@ -26,6 +26,8 @@
 #include "ui/dialogs/encryptionchange.h"
 #include "ui/dialogs/help.h"
 #include "ui/dialogs/options.h"
+#include "ui/exchange/exportcontroller.h"
+#include "ui/exchange/importcontroller.h"
 #include "ui/main/datelistmodel.h"
 #include "ui/main/draftkeeper.h"
 #include "ui/main/entrybinding.h"
@@ -105,6 +107,8 @@ Main::Main(ProgramState &state, Services &services)
     m_drafts = new DraftKeeper(m_store, *m_binding, *Entry, this);
     m_search = new SearchController(m_store, this);
     m_highlight = new SearchHighlight(*Entry, this);
+    m_export = new ExportController(m_store, m_services, this);
+    m_import = new ImportController(m_store, m_services, this);
     connectCommands();
     // Whichever way the program ends, the diary file alone then holds every saved entry.
     // Text typed since the last draft is kept, for a program ended by a signal (logout).
@@ -221,6 +225,9 @@ void Main::connectCommands()
     connect(menu.mnuSearchHelp, &QAction::triggered, this, &Main::mnuSearchHelp_Click);
     connect(menu.mnuTechSupport, &QAction::triggered, this, &Main::mnuTechSupport_Click);
     connect(menu.mnuSaveDiaryAs, &QAction::triggered, this, &Main::mnuSaveDiaryAs_Click);
+    connect(menu.mnuExportDiary, &QAction::triggered, this, &Main::mnuExportDiary_Click);
+    connect(menu.mnuImportEntries, &QAction::triggered, this, &Main::mnuImportEntries_Click);
+    connect(m_import, &ImportController::entriesImported, this, &Main::entriesImported);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(menu.mnuNewEntry, &QAction::triggered, this, &Main::mnuNewEntry_Click);
     connect(Command3, &QPushButton::clicked, this, &Main::Command3_Click);
@@ -290,6 +297,8 @@ void Main::openDiary()
     // The date list shows the diary's dates from the moment it opens (a few milliseconds even
     // for 100,000 entries).
     GotoBox->rows->ReFill();
+    menu.mnuExportDiary->setEnabled(true);
+    menu.mnuImportEntries->setEnabled(true);
     // Writes reach the file itself a few seconds after the person stops saving.
     m_idleCheckpoint = new IdleCheckpoint(m_store, 2000, this);
     // A failure of the copy never stops the program; it is told once, plainly.
@@ -735,6 +744,25 @@ void Main::mnuSaveDiaryAs_Click()
     // A cancel is silent, but a file the person asked for that cannot be written is not.
     if (!Entry->SaveFile(path, RichTextBox::Text, &error))
         reportFailure(QStringLiteral("The entry could not be saved as \"%1\": %2").arg(path, error));
+}
+
+void Main::mnuExportDiary_Click()
+{
+    m_export->showWindow();
+}
+
+void Main::mnuImportEntries_Click()
+{
+    m_import->showWindow();
+}
+
+void Main::entriesImported()
+{
+    // The imported entries take their places in the recordset by date: the moves, the date
+    // list and the search results follow.
+    m_binding->updateMoves();
+    GotoBox->rows->ReFill();
+    emit entrySaved();
 }
 
 void Main::mnuContents_Click()

@@ -14,6 +14,8 @@ class DraftKeeper;
 class Help;
 class Options;
 class EntryBinding;
+class ExportController;
+class ImportController;
 class GotoPanel;
 class IdleCheckpoint;
 class DataBar;
@@ -84,6 +86,14 @@ public:
      *  view, with the words found marked. */
     void openSearchResult(const QByteArray &bookmark, const SearchQuery &query);
     SearchController &search() { return *m_search; }
+
+    // The whole diary out, and entries in.
+    void mnuExportDiary_Click();
+    void mnuImportEntries_Click();
+    ExportController &exporting() { return *m_export; }
+    ImportController &importing() { return *m_import; }
+    /** Entries were imported: the date list, the data bar and the search follow. */
+    void entriesImported();
     SearchHighlight &searchHighlight() { return *m_highlight; }
 
     /** Opens the diary named by DataPath; the window's load queues it, so it runs once the
@@ -182,6 +192,8 @@ private:
     DraftKeeper *m_drafts = nullptr;
     SearchController *m_search = nullptr;
     SearchHighlight *m_highlight = nullptr;
+    ExportController *m_export = nullptr;
+    ImportController *m_import = nullptr;
     bool m_diaryOpened = false;
     std::unique_ptr<EntryBinding> m_binding;
     // One printer for the run, so that the next print dialog offers the printer chosen last.

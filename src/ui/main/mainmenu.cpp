@@ -49,6 +49,11 @@ MainMenu MainMenu::build(QMenuBar &bar)
     m.mnuSaveEntry = addItem(*m.mnuFile, "mnuSaveEntry", QStringLiteral("&Save Entry"),
                              QKeySequence(Qt::CTRL | Qt::Key_S));
     m.mnuSaveDiaryAs = addItem(*m.mnuFile, "mnuSaveDiaryAs", QStringLiteral("Save Diary &As..."));
+    // The whole diary out and entries in; enabled once a diary is open.
+    m.mnuExportDiary = addItem(*m.mnuFile, "mnuExportDiary", QStringLiteral("E&xport Diary..."));
+    m.mnuImportEntries = addItem(*m.mnuFile, "mnuImportEntries", QStringLiteral("&Import Entries..."));
+    m.mnuExportDiary->setEnabled(false);
+    m.mnuImportEntries->setEnabled(false);
     m.mnuDeleteEntry = addItem(*m.mnuFile, "mnuDeleteEntry", QStringLiteral("&Delete Entry"));
     m.q = addSeparator(*m.mnuFile, "q");
     m.mnuPrint = addItem(*m.mnuFile, "mnuPrint", QStringLiteral("&Print..."),

@@ -15,6 +15,8 @@ struct MainMenu
     QAction *mnuReturntoMain;
     QAction *mnuSaveEntry;
     QAction *mnuSaveDiaryAs;
+    QAction *mnuExportDiary;
+    QAction *mnuImportEntries;
     QAction *mnuDeleteEntry;
     QAction *q;
     QAction *mnuPrint;

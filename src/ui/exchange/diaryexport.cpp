@@ -1,0 +1,81 @@
+#include "ui/exchange/diaryexport.h"
+
+#include "store/diaryreader.h"
+#include "ui/exchange/exportwriter.h"
+
+namespace DiaryExport {
+
+Result write(const DiaryReader &reader, Format format, const QString &destination, const QDate &from,
+             const QDate &to, const Progress &progress, Outcome *outcome)
+{
+    QString error;
+    const std::optional<QList<EntryHeading>> headings = reader.headings(from, to, &error);
+    if (!headings)
+        return Result::failure(QStringLiteral("The diary could not be read: %1").arg(error));
+    std::unique_ptr<ExportWriter> writer;
+    switch (format) {
+    case Format::Html:
+        writer = ExportWriter::html(destination);
+        break;
+    case Format::Pdf:
+        writer = ExportWriter::pdf(destination);
+        break;
+    case Format::Text:
+        writer = ExportWriter::text(destination);
+        break;
+    case Format::RtfFiles:
+        writer = ExportWriter::rtfFiles(destination);
+        break;
+    }
+    Result result = writer->begin(*headings);
+    Outcome counted;
+    const qint64 total = headings->size();
+    for (qint64 done = 0; result && done < total; ++done) {
+        if (progress && !progress(done, total))
+            return Result::failure(QString());
+        const ReadEntry entry = reader.entry(headings->at(done));
+        if (entry.state != EntryState::Readable)
+            ++counted.unreadable;
+        result = writer->add(entry);
+        ++counted.entries;
+    }
+    if (result)
+        result = writer->finish();
+    if (result && progress)
+        progress(total, total);
+    if (result && outcome)
+        *outcome = counted;
+    return result;
+}
+
+QString filterOf(Format format)
+{
+    switch (format) {
+    case Format::Html:
+        return QStringLiteral("HTML Page (*.html)|*.html");
+    case Format::Pdf:
+        return QStringLiteral("PDF Document (*.pdf)|*.pdf");
+    case Format::Text:
+        return QStringLiteral("Text Document (*.txt)|*.txt");
+    case Format::RtfFiles:
+        return QStringLiteral("Rich Text Format (*.rtf)|*.rtf");
+    }
+    return QString();
+}
+
+QString suffixOf(Format format)
+{
+    switch (format) {
+    case Format::Html:
+        return QStringLiteral("html");
+    case Format::Pdf:
+        return QStringLiteral("pdf");
+    case Format::Text:
+        return QStringLiteral("txt");
+    case Format::RtfFiles:
+        return QStringLiteral("rtf");
+    }
+    return QString();
+}
+
+} // namespace DiaryExport

@@ -1,0 +1,162 @@
+#include "ui/exchange/exportfile.h"
+#include "ui/exchange/exportwriter.h"
+
+#include "platform/rtf/textpicture.h"
+
+#include <QBuffer>
+#include <QLocale>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+QString monthAnchor(const QDate &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("'m'yyyy-MM")) : QStringLiteral("undated");
+}
+
+QString monthTitle(const QDate &date)
+{
+    if (!date.isValid())
+        return QStringLiteral("Without a date");
+    return QLocale().standaloneMonthName(date.month()) + QLatin1Char(' ') + QString::number(date.year());
+}
+
+// The pictures of the document become data addresses, so the page needs no file beside it.
+void embedPictures(QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isImageFormat() || !TextPicture::isPicture(format))
+                continue;
+            QTextImageFormat image = format.toImageFormat();
+            QByteArray encoded = image.property(TextPicture::EncodedProperty).toByteArray();
+            QByteArray type = TextPicture::encodingOf(encoded) == TextPicture::Encoding::Jpeg ? "jpeg" : "png";
+            if (TextPicture::encodingOf(encoded) == TextPicture::Encoding::None) {
+                QBuffer buffer(&encoded);
+                buffer.open(QIODevice::WriteOnly);
+                TextPicture::placeholderImage(QSizeF(image.width(), image.height())).save(&buffer, "PNG");
+                type = "png";
+            }
+            image.setName(QString::fromLatin1("data:image/" + type + ";base64," + encoded.toBase64()));
+            QTextCursor cursor(&document);
+            cursor.setPosition(fragment.position());
+            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
+}
+
+// What is inside the body of the page Qt writes for a document, and the body's own style.
+QString bodyOf(const QString &html, QString *style)
+{
+    const qsizetype bodyTag = html.indexOf(QLatin1String("<body"));
+    const qsizetype bodyStart = bodyTag < 0 ? -1 : html.indexOf(QLatin1Char('>'), bodyTag);
+    const qsizetype bodyEnd = html.lastIndexOf(QLatin1String("</body>"));
+    if (bodyStart < 0 || bodyEnd < bodyStart)
+        return html;
+    const QString tag = html.mid(bodyTag, bodyStart - bodyTag);
+    const qsizetype styleAt = tag.indexOf(QLatin1String("style=\""));
+    if (styleAt >= 0)
+        *style = tag.mid(styleAt + 7, tag.indexOf(QLatin1Char('"'), styleAt + 7) - styleAt - 7);
+    return html.mid(bodyStart + 1, bodyEnd - bodyStart - 1);
+}
+
+/** One self-contained HTML page: a table of contents by year and month, then every entry under
+ *  its date, with its formatting, lists, links and pictures. */
+class HtmlExport : public ExportWriter
+{
+public:
+    explicit HtmlExport(const QString &path) : m_file(path) {}
+
+    Result begin(const QList<EntryHeading> &headings) override
+    {
+        const Result opened = m_file.open();
+        if (!opened)
+            return opened;
+        QString page = QStringLiteral(
+            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Quillo 96 Diary</title>\n"
+            "<style>\nbody { max-width: 50em; margin: 2em auto; padding: 0 1em; }\n"
+            "p, li { white-space: pre-wrap; }\narticle { margin-bottom: 2em; }\n"
+            "nav ul { list-style: none; }\nimg { max-width: 100%; height: auto; }\n</style>\n</head>\n<body>\n"
+            "<h1>Quillo 96 Diary</h1>\n<nav>\n<h2>Contents</h2>\n<ul>\n");
+        // The headings are in the diary's order: a month's entries follow one another.
+        int year = 0;
+        bool yearOpen = false;
+        QString anchor;
+        int count = 0;
+        QDate shown;
+        const auto closeMonth = [&] {
+            if (count > 0)
+                page += QStringLiteral("<li><a href=\"#%1\">%2</a> (%3)</li>\n")
+                            .arg(anchor, (shown.isValid() ? QLocale().standaloneMonthName(shown.month())
+                                                          : monthTitle(shown))
+                                             .toHtmlEscaped())
+                            .arg(count);
+            count = 0;
+        };
+        for (const EntryHeading &heading : headings) {
+            if (monthAnchor(heading.date) != anchor) {
+                closeMonth();
+                anchor = monthAnchor(heading.date);
+                shown = heading.date;
+                const int headingYear = heading.date.isValid() ? heading.date.year() : -1;
+                if (headingYear != year || !yearOpen) {
+                    if (yearOpen)
+                        page += QStringLiteral("</ul></li>\n");
+                    year = headingYear;
+                    yearOpen = heading.date.isValid();
+                    if (yearOpen)
+                        page += QStringLiteral("<li>%1\n<ul>\n").arg(year);
+                }
+            }
+            ++count;
+        }
+        closeMonth();
+        if (yearOpen)
+            page += QStringLiteral("</ul></li>\n");
+        page += QStringLiteral("</ul>\n</nav>\n");
+        m_file.write(page.toUtf8());
+        return Result::success();
+    }
+
+    Result add(const ReadEntry &entry) override
+    {
+        QString part;
+        const QString anchor = monthAnchor(entry.heading.date);
+        if (anchor != m_month) {
+            m_month = anchor;
+            part += QStringLiteral("<h2 id=\"%1\">%2</h2>\n").arg(anchor, monthTitle(entry.heading.date).toHtmlEscaped());
+        }
+        QTextDocument document;
+        ExportedEntry::read(entry, document);
+        embedPictures(document);
+        QString style;
+        const QString body = bodyOf(document.toHtml(), &style);
+        part += QStringLiteral("<article>\n<h3 id=\"e%1\">%2</h3>\n<div style=\"%3\">%4</div>\n</article>\n")
+                    .arg(QString::number(entry.heading.id), ExportedEntry::heading(entry.heading).toHtmlEscaped(),
+                         style, body);
+        m_file.write(part.toUtf8());
+        return Result::success();
+    }
+
+    Result finish() override
+    {
+        m_file.write("</body>\n</html>\n");
+        return m_file.commit();
+    }
+
+private:
+    ExportFile m_file;
+    QString m_month;
+};
+
+} // namespace
+
+std::unique_ptr<ExportWriter> ExportWriter::html(const QString &path)
+{
+    return std::make_unique<HtmlExport>(path);
+}

@@ -1,0 +1,129 @@
+#include "ui/exchange/exportwriter.h"
+
+#include "platform/richtextbox.h"
+#include "platform/rtf/textpicture.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <cstdio>
+
+namespace {
+
+/** A PDF through Qt's printing, on the locale's paper: each entry begins a page under its date,
+ *  and every page carries its number. The entries are laid out one at a time. */
+class PdfExport : public ExportWriter
+{
+public:
+    explicit PdfExport(const QString &path) : m_path(path), m_printer(QPrinter::HighResolution) {}
+
+    ~PdfExport() override
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+    }
+
+    Result begin(const QList<EntryHeading> &) override
+    {
+        // The printer writes to a private file of its own beside the destination, which takes
+        // the destination's name only once it is complete.
+        m_partial.setFileTemplate(m_path + QStringLiteral(".XXXXXX.part"));
+        if (!m_partial.open())
+            return failure(m_partial.errorString());
+        m_partial.close();
+        m_printer.setOutputFormat(QPrinter::PdfFormat);
+        m_printer.setOutputFileName(m_partial.fileName());
+        m_printer.setDocName(QStringLiteral("Quillo 96 Diary"));
+        const bool letter = QLocale().measurementSystem() != QLocale::MetricSystem;
+        m_printer.setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+        m_printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        if (!m_painter.begin(&m_printer))
+            return failure(QStringLiteral("the PDF could not be started."));
+        const QRectF page = m_printer.pageLayout().paintRectPixels(m_printer.resolution());
+        m_footer = m_printer.resolution() / 3;
+        m_page = page.size();
+        m_body = QSizeF(page.width(), page.height() - m_footer);
+        return Result::success();
+    }
+
+    Result add(const ReadEntry &entry) override
+    {
+        QTextDocument body;
+        ExportedEntry::read(entry, body);
+        TextPicture::addResources(body);
+        QTextDocument document;
+        document.setDefaultFont(RichTextBox::designFont());
+        QTextCursor cursor(&document);
+        QTextCharFormat title;
+        QFont titleFont = RichTextBox::designFont();
+        titleFont.setPointSizeF(14);
+        titleFont.setBold(true);
+        title.setFont(titleFont);
+        QTextBlockFormat titleBlock;
+        titleBlock.setBottomMargin(12);
+        cursor.setBlockFormat(titleBlock);
+        cursor.insertText(ExportedEntry::heading(entry.heading), title);
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertFragment(QTextDocumentFragment(&body));
+        TextPicture::addResources(document);
+        document.documentLayout()->setPaintDevice(&m_printer);
+        document.setPageSize(m_body);
+        const int pages = document.pageCount();
+        for (int index = 0; index < pages; ++index) {
+            if (m_pages > 0 && !m_printer.newPage())
+                return failure(QStringLiteral("the printer stopped after page %1.").arg(m_pages));
+            m_painter.save();
+            m_painter.translate(0, -index * m_body.height());
+            document.drawContents(&m_painter, QRectF(0, index * m_body.height(), m_body.width(), m_body.height()));
+            m_painter.restore();
+            ++m_pages;
+            m_painter.setFont(RichTextBox::designFont());
+            m_painter.drawText(QRectF(0, m_page.height() - m_footer, m_page.width(), m_footer),
+                               Qt::AlignHCenter | Qt::AlignBottom, QString::number(m_pages));
+        }
+        return Result::success();
+    }
+
+    Result finish() override
+    {
+        if (m_pages == 0)
+            m_painter.drawText(QRectF(QPointF(0, 0), m_page), Qt::AlignCenter, QStringLiteral("No entries."));
+        if (!m_painter.end() || m_printer.printerState() == QPrinter::Error)
+            return failure(QStringLiteral("the PDF could not be written."));
+        // The complete file replaces whatever had the name, in one step.
+        if (std::rename(QFile::encodeName(m_partial.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
+            return failure(qt_error_string(errno));
+        return Result::success();
+    }
+
+private:
+    Result failure(const QString &reason) const
+    {
+        return Result::failure(QStringLiteral("\"%1\" could not be written: %2").arg(QDir::toNativeSeparators(m_path), reason));
+    }
+
+    QString m_path;
+    QTemporaryFile m_partial;
+    QPrinter m_printer;
+    QPainter m_painter;
+    QSizeF m_page;
+    QSizeF m_body;
+    qreal m_footer = 0;
+    int m_pages = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ExportWriter> ExportWriter::pdf(const QString &path)
+{
+    return std::make_unique<PdfExport>(path);
+}
