@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // The largest file taken as one entry: a diary entry is words, not a book.
@@ -51,13 +53,19 @@ class FolderSource : public ImportSource
 public:
     explicit FolderSource(const QString &path)
     {
-        // The names decide the order within a date, as a folder lists them; ".TXT" counts too.
+        // ".TXT" counts too. The files go in by the dates their names begin with, and by their
+        // names within a date.
         const QFileInfoList files = QDir(path).entryInfoList(QDir::Files, QDir::Name);
         for (const QFileInfo &file : files) {
             const QString suffix = file.suffix().toLower();
             if (suffix == QLatin1String("rtf") || suffix == QLatin1String("txt") || suffix == QLatin1String("md"))
                 m_files.append(file);
         }
+        std::stable_sort(m_files.begin(), m_files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+            const QDate first = ImportText::dateInFileName(a.fileName());
+            const QDate second = ImportText::dateInFileName(b.fileName());
+            return first.isValid() && (!second.isValid() || first < second);
+        });
     }
 
     qint64 total() const override { return m_files.size(); }
@@ -102,8 +110,11 @@ public:
     explicit JournalSource(ImportText::Journal journal) : m_journal(std::move(journal))
     {
         if (m_journal.linesBeforeFirstDate > 0)
-            m_problems.append(QStringLiteral("%1 lines before the first date line belong to no entry and were left out.")
-                                  .arg(m_journal.linesBeforeFirstDate));
+            m_problems.append(m_journal.linesBeforeFirstDate == 1
+                                  ? QStringLiteral("1 line before the first date line belongs to no entry and was left out.")
+                                  : QStringLiteral("%1 lines before the first date line belong to no entry and were left "
+                                                   "out.")
+                                        .arg(m_journal.linesBeforeFirstDate));
     }
 
     qint64 total() const override { return m_journal.entries.size(); }
