@@ -21,6 +21,7 @@ ExportWindow::ExportWindow(QWidget *parent) : QDialog(parent)
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         edit->setEnabled(false);
+        edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 48);
     }
     exportFrom->setAccessibleName(QStringLiteral("From"));
     exportTo->setAccessibleName(QStringLiteral("To"));

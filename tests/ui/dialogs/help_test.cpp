@@ -29,7 +29,8 @@ void HelpTest::guideShipsInsideTheProgram()
                                   QStringLiteral("Saving, and what Exit does"), QStringLiteral("Stepping through the diary"),
                                   QStringLiteral("The Goto panel"), QStringLiteral("Searching your entries"),
                                   QStringLiteral("Changing an entry's date"),
-                                  QStringLiteral("Printing and exporting"), QStringLiteral("Protection and the Options"),
+                                  QStringLiteral("Printing and exporting"), QStringLiteral("Exporting the whole diary"),
+                                  QStringLiteral("Importing entries"), QStringLiteral("Protection and the Options"),
                                   QStringLiteral("Where your diary and settings live"),
                                   QStringLiteral("Backups and how to restore one")}));
     QVERIFY(help.searchField->isHidden());
