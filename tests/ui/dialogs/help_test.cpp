@@ -47,6 +47,7 @@ void HelpTest::search_data()
     QTest::newRow("a word in a title") << QStringLiteral("goto") << QStringList{QStringLiteral("The three pages"),
                                                                                  QStringLiteral("The Goto panel"),
                                                                                  QStringLiteral("Searching your entries"),
+                                                                                 QStringLiteral("Importing entries"),
                                                                                  QStringLiteral("Protection and the Options")};
     QTest::newRow("pictures") << QStringLiteral("insert picture")
                               << QStringList{QStringLiteral("Pictures, lists and links")};
