@@ -303,6 +303,7 @@ void MainTest::menuBar()
     QCOMPARE(file, (QStringList{QStringLiteral("&New Entry"), QStringLiteral("&Open Entry..."),
                                 QStringLiteral("-"), QStringLiteral("&Close"),
                                 QStringLiteral("&Save Entry"), QStringLiteral("Save Diary &As..."),
+                                QStringLiteral("E&xport Diary..."), QStringLiteral("&Import Entries..."),
                                 QStringLiteral("&Delete Entry"), QStringLiteral("-"),
                                 QStringLiteral("&Print..."), QStringLiteral("-"),
                                 QStringLiteral("Exit")}));
