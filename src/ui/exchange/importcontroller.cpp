@@ -53,8 +53,14 @@ void ImportController::showWindow()
 
 QString ImportController::summaryText(int imported, int skipped, const QStringList &problems)
 {
-    QString text = plural(imported, QStringLiteral("1 entry was imported."), QStringLiteral("%1 entries were imported."));
-    if (skipped > 0)
+    QString text;
+    if (imported == 0)
+        text = skipped == 0 ? QStringLiteral("No entry was imported.")
+                            : plural(skipped, QStringLiteral("No entry was imported: the diary holds it already."),
+                                     QStringLiteral("No entry was imported: the diary holds all %1 of them already."));
+    else
+        text = plural(imported, QStringLiteral("1 entry was imported."), QStringLiteral("%1 entries were imported."));
+    if (imported > 0 && skipped > 0)
         text += QLatin1Char(' ') + plural(skipped, QStringLiteral("1 was skipped: the diary holds it already."),
                                           QStringLiteral("%1 were skipped: the diary holds them already."));
     if (!problems.isEmpty()) {

@@ -63,6 +63,8 @@ private slots:
     void importFromABackupCopyRestoresTheDeleted();
     void importFromAnEncryptedDiaryAsksItsPassword();
     void importFromAFolderListsWhatItCouldNotRead();
+    void importSummary_data();
+    void importSummary();
 };
 
 void ExchangeCommandsTest::commandsStandAfterSaveDiaryAs()
@@ -253,6 +255,41 @@ void ExchangeCommandsTest::importFromAFolderListsWhatItCouldNotRead()
     QCOMPARE(diary.lastMessage(), QStringLiteral("1 entry was imported.\r\n\r\nThese could not be read and were left "
                                                  "out:\r\nnotes.txt: its name does not begin with a date."));
     QCOMPARE(window->GotoBox->rows->rowCount(), 1);
+}
+
+void ExchangeCommandsTest::importSummary_data()
+{
+    QTest::addColumn<int>("imported");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("problems");
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("all new") << 3 << 0 << 0 << QStringLiteral("3 entries were imported.");
+    QTest::newRow("some held") << 1 << 1 << 0
+                               << QStringLiteral("1 entry was imported. 1 was skipped: the diary holds it already.");
+    QTest::newRow("all held") << 0 << 2 << 0 << QStringLiteral("No entry was imported: the diary holds all 2 of them already.");
+    QTest::newRow("one held") << 0 << 1 << 0 << QStringLiteral("No entry was imported: the diary holds it already.");
+    QTest::newRow("nothing") << 0 << 0 << 1
+                             << QStringLiteral("No entry was imported.\r\n\r\nThese could not be read and were left "
+                                               "out:\r\nfile 1");
+    QStringList named;
+    for (int file = 1; file <= 20; ++file)
+        named << QStringLiteral("file %1").arg(file);
+    QTest::newRow("many unreadable, twenty named")
+        << 2 << 0 << 25
+        << QStringLiteral("2 entries were imported.\r\n\r\nThese could not be read and were left out:\r\n") +
+               named.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n... and 5 more.");
+}
+
+void ExchangeCommandsTest::importSummary()
+{
+    QFETCH(int, imported);
+    QFETCH(int, skipped);
+    QFETCH(int, problems);
+    QFETCH(QString, summary);
+    QStringList unreadable;
+    for (int file = 1; file <= problems; ++file)
+        unreadable << QStringLiteral("file %1").arg(file);
+    QCOMPARE(ImportController::summaryText(imported, skipped, unreadable), summary);
 }
 
 QTEST_MAIN(ExchangeCommandsTest)
