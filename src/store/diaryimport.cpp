@@ -14,32 +14,186 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
 namespace {
 
-// What makes two entries the same for an import: the date their texts name (or the text
-// itself when it names none) and their words without formatting.
-QString dateKeyOf(const QString &entryDate)
+// The data of the pictures of an RTF text: the hexadecimal digits (and \bin bytes) of its \pict
+// groups, without their control words, so that the same picture gives the same data however
+// its lines were broken.
+QByteArray pictureData(QByteArrayView rtf)
 {
-    const QDate date = SortKey::dateOf(entryDate);
-    return date.isValid() ? date.toString(Qt::ISODate) : QLatin1Char('~') + entryDate.trimmed();
+    const std::string_view text(rtf.data(), static_cast<size_t>(rtf.size()));
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    QByteArray data;
+    size_t at = 0;
+    while ((at = text.find("\\pict", at)) != std::string_view::npos) {
+        size_t i = at + 5;
+        if (i < text.size() && isLetter(text[i])) {
+            at = i;
+            continue;
+        }
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '\\') {
+                const size_t word = ++i;
+                if (i < text.size() && isLetter(text[i])) {
+                    while (i < text.size() && isLetter(text[i]))
+                        ++i;
+                    const std::string_view name = text.substr(word, i - word);
+                    const size_t number = i;
+                    if (i < text.size() && (text[i] == '-' || isDigit(text[i])))
+                        ++i;
+                    while (i < text.size() && isDigit(text[i]))
+                        ++i;
+                    const long long count = std::atoll(std::string(text.substr(number, i - number)).c_str());
+                    if (i < text.size() && text[i] == ' ')
+                        ++i;
+                    if (name == "bin" && count > 0) {
+                        const size_t length = std::min(static_cast<size_t>(count), text.size() - i);
+                        data.append(text.data() + i, static_cast<qsizetype>(length));
+                        i += length;
+                    }
+                } else {
+                    ++i;
+                }
+                continue;
+            }
+            if (c == '{') {
+                ++depth;
+            } else if (c == '}') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) {
+                data.append(static_cast<char>(c >= 'A' && c <= 'F' ? c - 'A' + 'a' : c));
+            }
+            ++i;
+        }
+        data.append('|');
+        at = i;
+    }
+    return data;
 }
 
-QString wordsOf(QByteArrayView entry)
+// What makes two entries of a date the same for an import: their words without formatting, and
+// their pictures. A digest rather than the words, so that memory does not grow with the
+// entries read.
+QByteArray contentDigest(QByteArrayView entry)
 {
     QString words = RtfReader::plainText(entry);
     words.remove(QLatin1Char('\r'));
-    return words.trimmed();
-}
-
-// A digest rather than the words themselves, so that memory does not grow with the entries read.
-QByteArray sameness(const QString &dateKey, const QString &words)
-{
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    digest.addData(dateKey.toUtf8());
-    digest.addData(QByteArrayView("\x1f", 1));
-    digest.addData(words.toUtf8());
+    digest.addData(words.trimmed().toUtf8());
+    const QByteArray pictures = RtfReader::isRtf(entry) ? pictureData(entry) : QByteArray();
+    if (!pictures.isEmpty()) {
+        digest.addData(QByteArrayView("\x1f", 1));
+        digest.addData(pictures);
+    }
     return digest.result();
 }
+
+// The date at the head of a sort key ("2026-03-05|…"), as text; empty for one that names none.
+QString dateOfKey(QByteArrayView key)
+{
+    if (key.size() < 11 || key[4] != '-' || key[7] != '-' || key[10] != '|')
+        return QString();
+    return QString::fromLatin1(key.first(10));
+}
+
+/** The entries the diary holds, as an import compares its entries with them. An imported entry
+ *  may be one the diary holds under the same date text, or under the date the diary's order
+ *  puts it at (another form of the same date, or a text the locale read otherwise when it was
+ *  written). Each held entry is read only when an imported entry could be it, and stands for
+ *  one imported entry at most, so that an entry held once skips one imported copy of it. */
+class HeldEntries
+{
+public:
+    HeldEntries(sqlite3 *connection, const EntryCrypto *crypto)
+        : m_connection(connection), m_crypto(crypto),
+          m_read(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?")
+    {
+    }
+
+    /** Lists the entries from the diary's index of dates. */
+    Result load()
+    {
+        SqliteStatement select(m_connection, "SELECT \"Id\", \"Entry Date\", \"Sort Key\" FROM \"Date Sort\"");
+        int status = SQLITE_ERROR;
+        while (select.prepared() && (status = sqlite3_step(select.get())) == SQLITE_ROW) {
+            const qint64 id = sqlite3_column_int64(select.get(), 0);
+            const QString text = StoredText::decode(select.bytes(1)).trimmed();
+            m_byText[text].append(id);
+            QString date = dateOfKey(select.bytes(2));
+            // Rows another tool added have no sort key yet.
+            if (date.isEmpty() && select.bytes(2).isEmpty()) {
+                const QDate named = SortKey::dateOf(text);
+                if (named.isValid())
+                    date = named.toString(Qt::ISODate);
+            }
+            if (!date.isEmpty())
+                m_byDate[date].append(id);
+        }
+        if (status != SQLITE_DONE || !m_read.prepared())
+            return Result::failure(Sqlite::errorOf(m_connection));
+        return Result::success();
+    }
+
+    /** Whether the diary holds an entry of that date with that content that no imported entry
+     *  was matched with yet; if so, it is matched with this one. */
+    bool take(const QString &entryDate, const QByteArray &digest)
+    {
+        const QString text = entryDate.trimmed();
+        const QDate date = SortKey::dateOf(text);
+        QList<qint64> candidates = m_byText.value(text);
+        if (date.isValid())
+            candidates += m_byDate.value(date.toString(Qt::ISODate));
+        for (const qint64 id : std::as_const(candidates)) {
+            if (m_taken.contains(id) || digestOf(id) != digest)
+                continue;
+            m_taken.insert(id);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QByteArray digestOf(qint64 id)
+    {
+        const auto known = m_digests.constFind(id);
+        if (known != m_digests.constEnd())
+            return *known;
+        QByteArray digest;
+        m_read.bind(1, id);
+        if (sqlite3_step(m_read.get()) == SQLITE_ROW) {
+            const QByteArrayView stored = m_read.bytes(0);
+            std::optional<QByteArray> opened;
+            if (!EntryCrypto::isSealed(stored))
+                opened = stored.toByteArray();
+            else if (m_crypto)
+                opened = m_crypto->openUtf8(stored, id);
+            // An entry that cannot be read matches nothing.
+            if (opened)
+                digest = contentDigest(*opened);
+        }
+        sqlite3_reset(m_read.get());
+        m_digests.insert(id, digest);
+        return digest;
+    }
+
+    sqlite3 *m_connection;
+    const EntryCrypto *m_crypto;
+    SqliteStatement m_read;
+    QHash<QString, QList<qint64>> m_byText;
+    QHash<QString, QList<qint64>> m_byDate;
+    QHash<qint64, QByteArray> m_digests;
+    QSet<qint64> m_taken;
+};
 
 } // namespace
 
@@ -71,51 +225,8 @@ Result DiaryStore::importEntries(const ImportSource &source, qint64 total, const
         return result;
     sqlite3 *connection = d->handle();
 
-    // How many times the diary holds each entry, read date by date as the imported entries name
-    // them, so that a large diary is not read whole for a few entries.
-    QHash<QByteArray, int> present;
-    QSet<QString> datesRead;
-    const auto notePresent = [&](qint64 id, QByteArrayView stored, const QString &dateKey) {
-        std::optional<QByteArray> opened;
-        if (!EntryCrypto::isSealed(stored))
-            opened = stored.toByteArray();
-        else if (d->crypto)
-            opened = d->crypto->openUtf8(stored, id);
-        if (opened)
-            ++present[sameness(dateKey, wordsOf(*opened))];
-    };
-    // Rows another tool added since the diary opened have no sort key yet.
-    SqliteStatement unkeyed(connection, "SELECT \"Id\", \"Entry Date\", \"Entry\" FROM \"Date Sort\" "
-                                        "WHERE \"Sort Key\" = '' OR \"Sort Key\" IS NULL");
-    while (unkeyed.prepared() && sqlite3_step(unkeyed.get()) == SQLITE_ROW)
-        notePresent(sqlite3_column_int64(unkeyed.get(), 0), unkeyed.bytes(2),
-                    dateKeyOf(StoredText::decode(unkeyed.bytes(1))));
-    SqliteStatement onDate(connection, "SELECT \"Id\", \"Entry\" FROM \"Date Sort\" "
-                                       "WHERE \"Sort Key\" >= ? AND \"Sort Key\" < ?");
-    SqliteStatement undated(connection, "SELECT \"Id\", \"Entry Date\", \"Entry\" FROM \"Date Sort\" "
-                                        "WHERE \"Sort Key\" >= '~'");
-    const auto readDate = [&](const QString &dateKey) -> Result {
-        if (datesRead.contains(dateKey))
-            return Result::success();
-        datesRead.insert(dateKey);
-        if (dateKey.startsWith(QLatin1Char('~'))) {
-            // Texts that name no date are few; they are compared by the text itself.
-            while (undated.prepared() && sqlite3_step(undated.get()) == SQLITE_ROW) {
-                const QString key = dateKeyOf(StoredText::decode(undated.bytes(1)));
-                if (key == dateKey)
-                    notePresent(sqlite3_column_int64(undated.get(), 0), undated.bytes(2), key);
-            }
-            sqlite3_reset(undated.get());
-            return undated.prepared() ? Result::success() : Result::failure(Sqlite::errorOf(connection));
-        }
-        // A sort key is the ISO date, a bar and the id: the entries of a date are one range.
-        onDate.bind(1, QString(dateKey + QLatin1Char('|')).toUtf8());
-        onDate.bind(2, QString(dateKey + QLatin1Char('}')).toUtf8());
-        while (onDate.prepared() && sqlite3_step(onDate.get()) == SQLITE_ROW)
-            notePresent(sqlite3_column_int64(onDate.get(), 0), onDate.bytes(1), dateKey);
-        sqlite3_reset(onDate.get());
-        return onDate.prepared() ? Result::success() : Result::failure(Sqlite::errorOf(connection));
-    };
+    HeldEntries held(connection, d->crypto.get());
+    result = held.load();
 
     SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
                                        "VALUES (?, '', '')");
@@ -132,13 +243,7 @@ Result DiaryStore::importEntries(const ImportSource &source, qint64 total, const
         if (!next)
             break;
         ++done;
-        const QString dateKey = dateKeyOf(next->entryDate);
-        result = readDate(dateKey);
-        if (!result)
-            break;
-        const auto same = present.find(sameness(dateKey, wordsOf(next->entry.toUtf8())));
-        if (same != present.end() && *same > 0) {
-            --*same;
+        if (held.take(next->entryDate, contentDigest(next->entry.toUtf8()))) {
             ++counted.skipped;
             continue;
         }
@@ -186,6 +291,11 @@ Result DiaryStore::readOrderAgain()
         ids.append(sqlite3_column_int64(select.get(), 0));
     if (status != SQLITE_DONE)
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2").arg(m_path, Sqlite::errorOf(connection)));
+    // A current record another program deleted stays in the recordset where it stood, as it
+    // was before: the next write or move finds it gone, as it would have.
+    if (d->onRecord && !d->newRecord && d->position >= 0 && d->position < d->ids.size() &&
+        !ids.contains(d->ids[d->position]))
+        ids.insert(std::min<qsizetype>(d->position, ids.size()), d->ids[d->position]);
     // A position names a record of the old order (or one past the end); it names the same
     // record in the new one.
     QHash<qint64, int> positionOf;

@@ -76,6 +76,10 @@ private slots:
     void importedEntriesTakeTheirPlacesAndOutliveARestart();
     void importIntoAnEncryptedDiarySealsAndIndexes();
     void lockedDiaryImportsNothing();
+    void currentRecordDeletedElsewhereStaysUntilTheNextWrite_data();
+    void currentRecordDeletedElsewhereStaysUntilTheNextWrite();
+    void picturesTellEntriesApart();
+    void datesWrittenUnderAnotherLocaleStillMatch();
 
 private:
     QTemporaryDir m_dir;
@@ -371,6 +375,89 @@ void DiaryImportTest::lockedDiaryImportsNothing()
     QVERIFY(!imported);
     QCOMPARE(imported.error, DiaryStore::lockedMessage());
     QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")), QList<QStringList>{{QStringLiteral("1")}});
+}
+
+void DiaryImportTest::currentRecordDeletedElsewhereStaysUntilTheNextWrite_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::newRow("then deleted here") << false;
+    QTest::newRow("then saved here") << true;
+}
+
+void DiaryImportTest::currentRecordDeletedElsewhereStaysUntilTheNextWrite()
+{
+    QFETCH(bool, save);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    for (const QString &text : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        QVERIFY(addEntry(store, QStringLiteral("2026-01-0%1").arg(text.front().unicode() - 'A' + 1), text));
+    QVERIFY(store.moveFirst());
+    QVERIFY(store.moveNext());
+    // Another program deletes the entry shown here; an import follows.
+    sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE \"Entry\" = 'B'"));
+    QVERIFY(store.importEntries(listed({{QStringLiteral("2026-02-01"), QStringLiteral("D")}}), 1, {}, nullptr));
+    QCOMPARE(store.current()->entry, QStringLiteral("B"));
+    QCOMPARE(store.currentPosition(), 1);
+    if (save) {
+        // The text typed is kept as a new entry, as for any record deleted elsewhere.
+        QVERIFY(!store.updateRecord(PendingEdit{QStringLiteral("2026-01-02"), QStringLiteral("B typed")}));
+        QVERIFY(store.isNewRecord());
+        QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-01-02"), QStringLiteral("B typed")}));
+    } else {
+        QVERIFY(!store.deleteCurrent());
+    }
+    QStringList entries;
+    for (const DiaryRecord &record : StoreTesting::records(store))
+        entries << record.entry;
+    QCOMPARE(entries, save ? QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D"),
+                                          QStringLiteral("B typed")})
+                           : QStringList({QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")}));
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0).toInt(),
+             entries.size());
+}
+
+void DiaryImportTest::picturesTellEntriesApart()
+{
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(addEntry(store, QStringLiteral("2026-03-05"),
+                     QStringLiteral("{\\rtf1 Our dog {\\pict\\pngblip\\picw8 89504e47aabb\\par ccdd}}")));
+    DiaryStore::ImportCount count;
+    QVERIFY(store.importEntries(
+        listed({// The same picture, its data broken into other lines and written in capitals.
+                {QStringLiteral("2026-03-05"), QStringLiteral("{\\rtf1 Our dog {\\pict\\pngblip\\picw9\n89504E47\nAABBCCDD}}")},
+                // Another picture with the same words.
+                {QStringLiteral("2026-03-05"), QStringLiteral("{\\rtf1 Our dog {\\pict\\pngblip\\picw8 89504e47eeff}}")},
+                // The words alone.
+                {QStringLiteral("2026-03-05"), QStringLiteral("Our dog")}}),
+        3, {}, &count));
+    QCOMPARE(count.skipped, 1);
+    QCOMPARE(count.imported, 2);
+}
+
+void DiaryImportTest::datesWrittenUnderAnotherLocaleStillMatch()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(addEntry(store, QStringLiteral("05.03.26"), QStringLiteral("Schnee")));
+        QVERIFY(addEntry(store, QStringLiteral("2026-03-06"), QStringLiteral("Regen")));
+    }
+    // The diary opens where dates are written month first: "05.03.26" reads as no date now.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QList<Imported> entries = {{QStringLiteral("05.03.26"), QStringLiteral("Schnee")},
+                               {QStringLiteral("03-06-2026"), QStringLiteral("Regen")}};
+    // Many entries whose dates read as none are compared by their texts, each read once.
+    for (int day = 0; day < 2000; ++day)
+        entries.append({QStringLiteral("Tag %1").arg(day), QStringLiteral("Worte")});
+    DiaryStore::ImportCount count;
+    QVERIFY(store.importEntries(listed(entries), entries.size(), {}, &count));
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(count.skipped, 2);
+    QCOMPARE(count.imported, 2000);
 }
 
 QTEST_GUILESS_MAIN(DiaryImportTest)
