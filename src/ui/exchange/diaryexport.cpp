@@ -1,7 +1,11 @@
 #include "ui/exchange/diaryexport.h"
 
+#include "store/diarybackup.h"
 #include "store/diaryreader.h"
 #include "ui/exchange/exportwriter.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace DiaryExport {
 
@@ -46,6 +50,37 @@ Result write(const DiaryReader &reader, Format format, const QString &destinatio
     if (result && outcome)
         *outcome = counted;
     return result;
+}
+
+namespace {
+
+// The path as the system resolves it, for a file that may not be there yet.
+QString resolved(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? file.absoluteFilePath() : QDir(folder).filePath(file.fileName());
+}
+
+} // namespace
+
+QString refusedDestination(const QString &destination, const QString &diaryPath)
+{
+    const QString target = resolved(destination);
+    const QString diary = resolved(diaryPath);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (target == diary + suffix)
+            return QStringLiteral("\"%1\" is the diary itself: an export may not replace it. Choose another name.")
+                .arg(QDir::toNativeSeparators(destination));
+    }
+    const QString backups = resolved(DiaryBackup::folderOf(diaryPath));
+    if (QFileInfo(target).absolutePath() == backups && QFileInfo::exists(target))
+        return QStringLiteral("\"%1\" is a backup copy of the diary: an export may not replace it. Choose another name.")
+            .arg(QDir::toNativeSeparators(destination));
+    return QString();
 }
 
 QString filterOf(Format format)

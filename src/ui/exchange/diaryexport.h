@@ -39,6 +39,10 @@ struct Outcome
 Result write(const DiaryReader &reader, Format format, const QString &destination, const QDate &from,
              const QDate &to, const Progress &progress, Outcome *outcome);
 
+/** Why the destination may not be written: it is the diary's own file, its log, or one of its
+ *  backup copies, which an export would replace. Empty when it may be. */
+QString refusedDestination(const QString &destination, const QString &diaryPath);
+
 /** The save dialog's filter of a format ("HTML Page (*.html)|*.html") and its file ending. */
 QString filterOf(Format format);
 QString suffixOf(Format format);

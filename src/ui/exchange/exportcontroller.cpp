@@ -83,8 +83,18 @@ void ExportController::runExport()
             return;
         destination = dialog->FileName;
     }
+    if (format != DiaryExport::Format::RtfFiles) {
+        const QString refused = DiaryExport::refusedDestination(destination, m_store.path());
+        if (!refused.isEmpty()) {
+            m_services.prompts.messageBox(m_window, refused, MessageStyle::Exclamation);
+            return;
+        }
+    }
     // What is typed into the entry box is written first, so that the export holds it.
+    const quint64 writes = m_store.writeCount();
     Result result = m_store.writePendingEdit();
+    if (m_store.writeCount() != writes)
+        emit pendingEditWritten();
     QString error;
     std::unique_ptr<DiaryReader> reader = result ? m_store.reader(&error) : nullptr;
     if (result && !reader)

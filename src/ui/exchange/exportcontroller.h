@@ -26,6 +26,10 @@ public:
 
     static QString lockedText();
 
+signals:
+    /** The edit typed into the entry box was written before the export. */
+    void pendingEditWritten();
+
 private:
     DiaryStore &m_store;
     Services &m_services;

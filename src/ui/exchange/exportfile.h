@@ -15,6 +15,8 @@ public:
     /** Appends the bytes; a failure shows at commit(). */
     void write(const QByteArray &bytes);
     Result commit();
+    /** The file as a device, for a writer of its own (e.g. a PDF writer). */
+    QIODevice *device() { return &m_file; }
 
 private:
     QString m_path;

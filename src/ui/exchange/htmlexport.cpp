@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace {
 
@@ -23,13 +24,41 @@ QString monthTitle(const QDate &date)
     return QLocale().standaloneMonthName(date.month()) + QLatin1Char(' ') + QString::number(date.year());
 }
 
-// The pictures of the document become data addresses, so the page needs no file beside it.
-void embedPictures(QTextDocument &document)
+// Whether a link may stand in the page as it is: one that opens a page, a mail or a file. Other
+// kinds ("javascript:" above all) would run in the reader's browser; they keep their text.
+bool safeLink(const QString &href)
 {
+    static const QStringList schemes = {QString(),           QStringLiteral("http"), QStringLiteral("https"),
+                                        QStringLiteral("mailto"), QStringLiteral("ftp"), QStringLiteral("file"),
+                                        QStringLiteral("tel")};
+    return schemes.contains(QUrl(href).scheme().toLower());
+}
+
+// Makes the document ready for the page: its pictures become data addresses, so the page needs
+// no file beside it, and links that would run code lose their address.
+void prepareForPage(QTextDocument &document)
+{
+    // The changes are gathered first and made after: a change of format may join fragments.
+    struct Change
+    {
+        int from;
+        int to;
+        QTextCharFormat format;
+    };
+    QList<Change> changes;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
+            const int from = fragment.position();
+            const int to = from + fragment.length();
+            if (format.isAnchor() && !safeLink(format.anchorHref())) {
+                QTextCharFormat plain = format;
+                plain.setAnchor(false);
+                plain.clearProperty(QTextFormat::AnchorHref);
+                changes.append(Change{from, to, plain});
+                continue;
+            }
             if (!format.isImageFormat() || !TextPicture::isPicture(format))
                 continue;
             QTextImageFormat image = format.toImageFormat();
@@ -42,11 +71,14 @@ void embedPictures(QTextDocument &document)
                 type = "png";
             }
             image.setName(QString::fromLatin1("data:image/" + type + ";base64," + encoded.toBase64()));
-            QTextCursor cursor(&document);
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(image);
+            changes.append(Change{from, to, image});
         }
+    }
+    QTextCursor cursor(&document);
+    for (const Change &change : std::as_const(changes)) {
+        cursor.setPosition(change.from);
+        cursor.setPosition(change.to, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
     }
 }
 
@@ -133,7 +165,7 @@ public:
         }
         QTextDocument document;
         ExportedEntry::read(entry, document);
-        embedPictures(document);
+        prepareForPage(document);
         QString style;
         const QString body = bodyOf(document.toHtml(), &style);
         part += QStringLiteral("<article>\n<h3 id=\"e%1\">%2</h3>\n<div style=\"%3\">%4</div>\n</article>\n")

@@ -13,6 +13,8 @@ namespace {
 
 // The largest file taken as one entry: a diary entry is words, not a book.
 constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
+// The largest journal read: it is read whole, and its text takes several times its size.
+constexpr qint64 MaxJournalBytes = 256 * 1024 * 1024;
 
 class DiarySource : public ImportSource
 {
@@ -156,7 +158,7 @@ std::unique_ptr<ImportSource> ImportSource::folder(const QString &path, QString 
 std::unique_ptr<ImportSource> ImportSource::journal(const QString &path, QString *error)
 {
     QFile file(path);
-    if (QFileInfo(path).size() > 16 * MaxFileBytes) {
+    if (QFileInfo(path).size() > MaxJournalBytes) {
         *error = QStringLiteral("\"%1\" is too large to import.").arg(QDir::toNativeSeparators(path));
         return nullptr;
     }

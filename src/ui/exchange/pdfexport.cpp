@@ -1,3 +1,4 @@
+#include "ui/exchange/exportfile.h"
 #include "ui/exchange/exportwriter.h"
 
 #include "platform/richtextbox.h"
@@ -5,26 +6,22 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
-#include <QFileInfo>
 #include <QLocale>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrinter>
-#include <QTemporaryFile>
+#include <QPdfWriter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
-#include <cstdio>
-
 namespace {
 
-/** A PDF through Qt's printing, on the locale's paper: each entry begins a page under its date,
+/** A PDF through Qt's PDF writer, on the locale's paper: each entry begins a page under its date,
  *  and every page carries its number. The entries are laid out one at a time. */
 class PdfExport : public ExportWriter
 {
 public:
-    explicit PdfExport(const QString &path) : m_path(path), m_printer(QPrinter::HighResolution) {}
+    explicit PdfExport(const QString &path) : m_path(path), m_file(path) {}
 
     ~PdfExport() override
     {
@@ -34,22 +31,21 @@ public:
 
     Result begin(const QList<EntryHeading> &) override
     {
-        // The printer writes to a private file of its own beside the destination, which takes
-        // the destination's name only once it is complete.
-        m_partial.setFileTemplate(m_path + QStringLiteral(".XXXXXX.part"));
-        if (!m_partial.open())
-            return failure(m_partial.errorString());
-        m_partial.close();
-        m_printer.setOutputFormat(QPrinter::PdfFormat);
-        m_printer.setOutputFileName(m_partial.fileName());
-        m_printer.setDocName(QStringLiteral("Quillo 96 Diary"));
+        // Written into a private file without a name, which takes the destination's name only
+        // once it is complete.
+        const Result opened = m_file.open();
+        if (!opened)
+            return opened;
+        m_writer = std::make_unique<QPdfWriter>(m_file.device());
+        m_writer->setTitle(QStringLiteral("Quillo 96 Diary"));
+        m_writer->setCreator(QStringLiteral("Quillo 96"));
         const bool letter = QLocale().measurementSystem() != QLocale::MetricSystem;
-        m_printer.setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
-        m_printer.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
-        if (!m_painter.begin(&m_printer))
+        m_writer->setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+        m_writer->setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        if (!m_painter.begin(m_writer.get()))
             return failure(QStringLiteral("the PDF could not be started."));
-        const QRectF page = m_printer.pageLayout().paintRectPixels(m_printer.resolution());
-        m_footer = m_printer.resolution() / 3;
+        const QRectF page = m_writer->pageLayout().paintRectPixels(m_writer->resolution());
+        m_footer = m_writer->resolution() / 3;
         m_page = page.size();
         m_body = QSizeF(page.width(), page.height() - m_footer);
         return Result::success();
@@ -75,11 +71,11 @@ public:
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         cursor.insertFragment(QTextDocumentFragment(&body));
         TextPicture::addResources(document);
-        document.documentLayout()->setPaintDevice(&m_printer);
+        document.documentLayout()->setPaintDevice(m_writer.get());
         document.setPageSize(m_body);
         const int pages = document.pageCount();
         for (int index = 0; index < pages; ++index) {
-            if (m_pages > 0 && !m_printer.newPage())
+            if (m_pages > 0 && !m_writer->newPage())
                 return failure(QStringLiteral("the printer stopped after page %1.").arg(m_pages));
             m_painter.save();
             m_painter.translate(0, -index * m_body.height());
@@ -97,12 +93,10 @@ public:
     {
         if (m_pages == 0)
             m_painter.drawText(QRectF(QPointF(0, 0), m_page), Qt::AlignCenter, QStringLiteral("No entries."));
-        if (!m_painter.end() || m_printer.printerState() == QPrinter::Error)
+        if (!m_painter.end())
             return failure(QStringLiteral("the PDF could not be written."));
-        // The complete file replaces whatever had the name, in one step.
-        if (std::rename(QFile::encodeName(m_partial.fileName()).constData(), QFile::encodeName(m_path).constData()) != 0)
-            return failure(qt_error_string(errno));
-        return Result::success();
+        m_writer.reset();
+        return m_file.commit();
     }
 
 private:
@@ -112,8 +106,8 @@ private:
     }
 
     QString m_path;
-    QTemporaryFile m_partial;
-    QPrinter m_printer;
+    ExportFile m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
     QPainter m_painter;
     QSizeF m_page;
     QSizeF m_body;

@@ -6,13 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextDocument>
 
 namespace {
 
 /** A folder with one RTF file per entry, named by its date (ISO) and its id. Files are created
- *  new, never over one that is there; when the export does not finish, the files it wrote are
- *  removed again and the folder is as it was. */
+ *  new, never over one that is there, each under a temporary name until it is complete; when the
+ *  export does not finish, the files it wrote are removed again and the folder is as it was. */
 class RtfFilesExport : public ExportWriter
 {
 public:
@@ -52,15 +53,16 @@ public:
             rtf = RtfWriter::write(document);
         }
         const QString path = pathOf(entry.heading);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        if (QFileInfo::exists(path))
+            return failure(QStringLiteral("a file of that name is there already."), path);
+        // Each file takes its name only once it is complete: a file of the folder is never
+        // found half written, even when the program is ended during the export.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || file.write(rtf) != rtf.size() ||
+            !file.commit())
             return failure(file.errorString(), path);
         m_written.append(path);
-        if (file.write(rtf) != rtf.size() || !file.flush())
-            return failure(file.errorString(), path);
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            return failure(file.errorString(), path);
         return Result::success();
     }
 

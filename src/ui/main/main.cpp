@@ -227,7 +227,8 @@ void Main::connectCommands()
     connect(menu.mnuSaveDiaryAs, &QAction::triggered, this, &Main::mnuSaveDiaryAs_Click);
     connect(menu.mnuExportDiary, &QAction::triggered, this, &Main::mnuExportDiary_Click);
     connect(menu.mnuImportEntries, &QAction::triggered, this, &Main::mnuImportEntries_Click);
-    connect(m_import, &ImportController::entriesImported, this, &Main::entriesImported);
+    connect(m_import, &ImportController::entriesImported, this, &Main::entriesWritten);
+    connect(m_export, &ExportController::pendingEditWritten, this, &Main::entriesWritten);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(menu.mnuNewEntry, &QAction::triggered, this, &Main::mnuNewEntry_Click);
     connect(Command3, &QPushButton::clicked, this, &Main::Command3_Click);
@@ -756,10 +757,10 @@ void Main::mnuImportEntries_Click()
     m_import->showWindow();
 }
 
-void Main::entriesImported()
+void Main::entriesWritten()
 {
-    // The imported entries take their places in the recordset by date: the moves, the date
-    // list and the search results follow.
+    // Imported entries take their places in the recordset by date, and an edit written may be a
+    // new entry: the moves, the date list and the search results follow.
     m_binding->updateMoves();
     GotoBox->rows->ReFill();
     emit entrySaved();

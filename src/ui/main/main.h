@@ -92,8 +92,9 @@ public:
     void mnuImportEntries_Click();
     ExportController &exporting() { return *m_export; }
     ImportController &importing() { return *m_import; }
-    /** Entries were imported: the date list, the data bar and the search follow. */
-    void entriesImported();
+    /** Entries were written by a command other than Save (an import, or the edit an export wrote
+     *  first): the moves, the date list and the search follow. */
+    void entriesWritten();
     SearchHighlight &searchHighlight() { return *m_highlight; }
 
     /** Opens the diary named by DataPath; the window's load queues it, so it runs once the

@@ -84,6 +84,9 @@ private slots:
     void failureLeavesNothing();
     void replacesAFileWholeAndPrivately();
     void encryptedDiaryExportsWhatIsReadable();
+    void htmlLinksThatWouldRunCodeLoseTheirAddress();
+    void theDiaryItselfIsNoDestination_data();
+    void theDiaryItselfIsNoDestination();
 
 private:
     Result exportTo(Format format, const QString &destination, const QDate &from = {}, const QDate &to = {},
@@ -331,10 +334,16 @@ void DiaryExportTest::cancelLeavesNothing()
     own.write("mine");
     own.close();
     qint64 reached = 0;
-    const Result written = exportTo(format, path, {}, {}, nullptr, [&reached](qint64 done, qint64) {
+    QStringList midway;
+    const Result written = exportTo(format, path, {}, {}, nullptr, [&](qint64 done, qint64) {
         reached = done;
+        // Half way, a file export is nowhere to be seen under a name.
+        if (done == 2 && format != Format::RtfFiles)
+            midway = QDir(m_out).entryList(QDir::Files | QDir::Hidden);
         return done < 3;
     });
+    if (format != Format::RtfFiles)
+        QCOMPARE(midway, QStringList{QStringLiteral("mine.txt")});
     QVERIFY(!written);
     QVERIFY(written.error.isEmpty());
     QCOMPARE(reached, 3);
@@ -406,6 +415,56 @@ void DiaryExportTest::encryptedDiaryExportsWhatIsReadable()
     const QString content = readText(text);
     QVERIFY(content.contains(QLatin1String("Old year")));
     QVERIFY(content.contains(QLatin1String("2026-01-10\n\n[This entry could not be read")));
+}
+
+void DiaryExportTest::htmlLinksThatWouldRunCodeLoseTheirAddress()
+{
+    const QString path = m_dir.filePath(QStringLiteral("links.mdb"));
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.addNew());
+        QVERIFY(store.updateRecord(PendingEdit{
+            QStringLiteral("2026-03-05"),
+            QStringLiteral("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"javascript:alert(1)\"}}{\\fldrslt run me}} and "
+                           "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}{\\fldrslt a page}}}")}));
+    }
+    QString error;
+    const std::unique_ptr<DiaryReader> reader = DiaryReader::open(path, &error);
+    const QString html = QDir(m_out).filePath(QStringLiteral("links.html"));
+    QVERIFY(DiaryExport::write(*reader, Format::Html, html, {}, {}, {}, nullptr));
+    const QString page = readText(html);
+    QVERIFY(page.contains(QLatin1String("run me")));
+    QVERIFY(!page.contains(QLatin1String("javascript"), Qt::CaseInsensitive));
+    QVERIFY(page.contains(QLatin1String("href=\"https://example.org/\"")));
+}
+
+void DiaryExportTest::theDiaryItselfIsNoDestination_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the diary") << QStringLiteral("diary.mdb") << true;
+    QTest::newRow("its log") << QStringLiteral("diary.mdb-wal") << true;
+    QTest::newRow("through a link") << QStringLiteral("out/link.html") << true;
+    QTest::newRow("the diary by another way") << QStringLiteral("out/../diary.mdb") << true;
+    QTest::newRow("a backup copy") << QStringLiteral("backups/diary.mdb.2026-12-13T204500.backup") << true;
+    QTest::newRow("a new file beside it") << QStringLiteral("diary.html") << false;
+    QTest::newRow("a new file among the copies") << QStringLiteral("backups/diary.html") << false;
+}
+
+void DiaryExportTest::theDiaryItselfIsNoDestination()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    QVERIFY(QFile::link(m_diary, QDir(m_out).filePath(QStringLiteral("link.html"))));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("backups")));
+    QFile copy(m_dir.filePath(QStringLiteral("backups/diary.mdb.2026-12-13T204500.backup")));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.close();
+    const QString reason = DiaryExport::refusedDestination(m_dir.filePath(name), m_diary);
+    QCOMPARE(!reason.isEmpty(), refused);
+    if (refused)
+        QVERIFY2(reason.contains(QDir::toNativeSeparators(m_dir.filePath(name))), qPrintable(reason));
 }
 
 QTEST_MAIN(DiaryExportTest)

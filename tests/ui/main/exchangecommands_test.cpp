@@ -59,6 +59,7 @@ private slots:
     void commandsStandAfterSaveDiaryAs();
     void exportWritesWhatTheWindowAsks();
     void exportCancelledAtTheDialogWritesNothing();
+    void exportNeverReplacesTheDiary();
     void encryptedDiaryExportsOnlyWhenUnlocked();
     void importFromABackupCopyRestoresTheDeleted();
     void importFromAnEncryptedDiaryAsksItsPassword();
@@ -138,6 +139,32 @@ void ExchangeCommandsTest::exportCancelledAtTheDialogWritesNothing()
     QCOMPARE(diary.doubles.commonDialog.titles.constLast(), QStringLiteral("Export Diary to a Folder"));
     QCOMPARE(diary.doubles.prompts.messages.size(), messages);
     QVERIFY(exportWindow->isVisible());
+}
+
+void ExchangeCommandsTest::exportNeverReplacesTheDiary()
+{
+    Diary diary;
+    const std::unique_ptr<Main> window = diary.start();
+    Diary::addEntry(*window, QStringLiteral("2026-03-05"), QStringLiteral("March words"));
+    // A new entry typed and not saved: the export writes it first, and the date list shows it.
+    window->Command1_Click();
+    window->binding().setDateCaption(QStringLiteral("2026-03-06"));
+    window->Entry->setFocus();
+    QTest::keyClicks(window->Entry, QStringLiteral("Unsaved words"));
+    window->mnuExportDiary_Click();
+    ExportWindow *exportWindow = window->exporting().window();
+    diary.doubles.commonDialog.saveAnswer = diary.state.DataPath;
+    QTest::mouseClick(exportWindow->exportButton, Qt::LeftButton);
+    QVERIFY2(diary.lastMessage().contains(QLatin1String("is the diary itself")), qPrintable(diary.lastMessage()));
+    QCOMPARE(RawDiary::sql(diary.state.DataPath, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")),
+             QList<QStringList>{{QStringLiteral("1")}});
+    QVERIFY(exportWindow->isVisible());
+    diary.doubles.commonDialog.saveAnswer = diary.directory.filePath(QStringLiteral("out.txt"));
+    QTest::mouseClick(exportWindow->exportButton, Qt::LeftButton);
+    QVERIFY(diary.readFile(QStringLiteral("out.txt")).contains(QLatin1String("Unsaved words")));
+    QCOMPARE(RawDiary::sql(diary.state.DataPath, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")),
+             QList<QStringList>{{QStringLiteral("2")}});
+    QCOMPARE(window->GotoBox->rows->rowCount(), 2);
 }
 
 void ExchangeCommandsTest::encryptedDiaryExportsOnlyWhenUnlocked()
