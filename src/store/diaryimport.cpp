@@ -81,8 +81,30 @@ QByteArray pictureData(QByteArrayView rtf)
     return data;
 }
 
-// What makes two entries of a date the same for an import: their words without formatting, and
-// their pictures. A digest rather than the words, so that memory does not grow with the
+// The addresses of the links of an RTF text, as its HYPERLINK fields name them.
+QByteArray linkAddresses(QByteArrayView rtf)
+{
+    const std::string_view text(rtf.data(), static_cast<size_t>(rtf.size()));
+    QByteArray addresses;
+    size_t at = 0;
+    while ((at = text.find("HYPERLINK", at)) != std::string_view::npos) {
+        at += 9;
+        while (at < text.size() && text[at] == ' ')
+            ++at;
+        if (at >= text.size() || text[at] != '"')
+            continue;
+        const size_t end = text.find('"', at + 1);
+        if (end == std::string_view::npos)
+            break;
+        addresses.append(text.data() + at + 1, static_cast<qsizetype>(end - at - 1));
+        addresses.append('|');
+        at = end + 1;
+    }
+    return addresses;
+}
+
+// What makes two entries of a date the same for an import: their words without formatting,
+// their pictures and the addresses of their links. A digest rather than the words, so that memory does not grow with the
 // entries read.
 QByteArray contentDigest(QByteArrayView entry)
 {
@@ -90,10 +112,14 @@ QByteArray contentDigest(QByteArrayView entry)
     words.remove(QLatin1Char('\r'));
     QCryptographicHash digest(QCryptographicHash::Sha256);
     digest.addData(words.trimmed().toUtf8());
-    const QByteArray pictures = RtfReader::isRtf(entry) ? pictureData(entry) : QByteArray();
-    if (!pictures.isEmpty()) {
+    const bool rtf = RtfReader::isRtf(entry);
+    const QByteArray pictures = rtf ? pictureData(entry) : QByteArray();
+    const QByteArray links = rtf ? linkAddresses(entry) : QByteArray();
+    if (!pictures.isEmpty() || !links.isEmpty()) {
         digest.addData(QByteArrayView("\x1f", 1));
         digest.addData(pictures);
+        digest.addData(QByteArrayView("\x1f", 1));
+        digest.addData(links);
     }
     return digest.result();
 }
@@ -150,19 +176,35 @@ public:
     {
         const QString text = entryDate.trimmed();
         const QDate date = SortKey::dateOf(text);
-        QList<qint64> candidates = m_byText.value(text);
-        if (date.isValid())
-            candidates += m_byDate.value(date.toString(Qt::ISODate));
-        for (const qint64 id : std::as_const(candidates)) {
-            if (m_taken.contains(id) || digestOf(id) != digest)
-                continue;
-            m_taken.insert(id);
+        if (takeFrom(QLatin1Char('t') + text, m_byText.value(text), digest))
             return true;
-        }
-        return false;
+        return date.isValid() && takeFrom(QLatin1Char('d') + date.toString(Qt::ISODate),
+                                          m_byDate.value(date.toString(Qt::ISODate)), digest);
     }
 
 private:
+    // The entries of one date text or one date, by their content: each read once, when the
+    // first imported entry of that date comes; the entries taken are dropped as they are met.
+    bool takeFrom(const QString &key, const QList<qint64> &ids, const QByteArray &digest)
+    {
+        auto index = m_indexes.find(key);
+        if (index == m_indexes.end()) {
+            index = m_indexes.insert(key, {});
+            for (const qint64 id : ids)
+                (*index)[digestOf(id)].append(id);
+        }
+        const auto same = index->find(digest);
+        if (same == index->end())
+            return false;
+        QList<qint64> &held = *same;
+        while (!held.isEmpty() && m_taken.contains(held.constFirst()))
+            held.removeFirst();
+        if (held.isEmpty())
+            return false;
+        m_taken.insert(held.takeFirst());
+        return true;
+    }
+
     QByteArray digestOf(qint64 id)
     {
         const auto known = m_digests.constFind(id);
@@ -192,6 +234,7 @@ private:
     QHash<QString, QList<qint64>> m_byText;
     QHash<QString, QList<qint64>> m_byDate;
     QHash<qint64, QByteArray> m_digests;
+    QHash<QString, QHash<QByteArray, QList<qint64>>> m_indexes;
     QSet<qint64> m_taken;
 };
 
@@ -294,8 +337,18 @@ Result DiaryStore::readOrderAgain()
     // A current record another program deleted stays in the recordset where it stood, as it
     // was before: the next write or move finds it gone, as it would have.
     if (d->onRecord && !d->newRecord && d->position >= 0 && d->position < d->ids.size() &&
-        !ids.contains(d->ids[d->position]))
-        ids.insert(std::min<qsizetype>(d->position, ids.size()), d->ids[d->position]);
+        !ids.contains(d->ids[d->position])) {
+        // After the nearest record before it that is still there, or first.
+        qsizetype at = 0;
+        for (int before = d->position - 1; before >= 0; --before) {
+            const qsizetype found = ids.indexOf(d->ids[before]);
+            if (found >= 0) {
+                at = found + 1;
+                break;
+            }
+        }
+        ids.insert(at, d->ids[d->position]);
+    }
     // A position names a record of the old order (or one past the end); it names the same
     // record in the new one.
     QHash<qint64, int> positionOf;

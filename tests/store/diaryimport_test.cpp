@@ -79,6 +79,7 @@ private slots:
     void currentRecordDeletedElsewhereStaysUntilTheNextWrite_data();
     void currentRecordDeletedElsewhereStaysUntilTheNextWrite();
     void picturesTellEntriesApart();
+    void lastRecordDeletedElsewhereStaysLast();
     void datesWrittenUnderAnotherLocaleStillMatch();
 
 private:
@@ -416,6 +417,21 @@ void DiaryImportTest::currentRecordDeletedElsewhereStaysUntilTheNextWrite()
              entries.size());
 }
 
+void DiaryImportTest::lastRecordDeletedElsewhereStaysLast()
+{
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    for (const QString &text : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+        QVERIFY(addEntry(store, QStringLiteral("2026-01-0%1").arg(text.front().unicode() - 'A' + 1), text));
+    QVERIFY(store.moveLast());
+    sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE \"Entry\" = 'C'"));
+    QVERIFY(store.importEntries(listed({{QStringLiteral("2025-12-01"), QStringLiteral("X")}}), 1, {}, nullptr));
+    // The entry stays where it stood: after B, the last.
+    QCOMPARE(store.current()->entry, QStringLiteral("C"));
+    QCOMPARE(store.currentPosition(), 3);
+    QVERIFY(!store.canMoveForwards() || (store.moveNext() && !store.hasCurrent()));
+}
+
 void DiaryImportTest::picturesTellEntriesApart()
 {
     DiaryStore store;
@@ -433,6 +449,15 @@ void DiaryImportTest::picturesTellEntriesApart()
         3, {}, &count));
     QCOMPARE(count.skipped, 1);
     QCOMPARE(count.imported, 2);
+    // Links to other places are other entries too.
+    QVERIFY(addEntry(store, QStringLiteral("2026-03-06"),
+                     QStringLiteral("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"https://a.example/\"}}{\\fldrslt Plans}}}")));
+    QVERIFY(store.importEntries(
+        listed({{QStringLiteral("2026-03-06"), QStringLiteral("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"https://b.example/\"}}{\\fldrslt Plans}}}")},
+                {QStringLiteral("2026-03-06"), QStringLiteral("{\\rtf1\\ansi {\\field{\\*\\fldinst{HYPERLINK  \"https://a.example/\"}}{\\fldrslt {\\b Plans}}}}")}}),
+        2, {}, &count));
+    QCOMPARE(count.imported, 1);
+    QCOMPARE(count.skipped, 1);
 }
 
 void DiaryImportTest::datesWrittenUnderAnotherLocaleStillMatch()

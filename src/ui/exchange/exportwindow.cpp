@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ExportWindow::ExportWindow(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Export Diary"));
@@ -72,8 +74,12 @@ ExportWindow::ExportWindow(QWidget *parent) : QDialog(parent)
 
 void ExportWindow::setSpan(const QDate &first, const QDate &last)
 {
-    if (!first.isValid() || !last.isValid())
+    // Without a dated entry, the span proposed is today.
+    if (!first.isValid() || !last.isValid()) {
+        exportFrom->setDate(QDate::currentDate());
+        exportTo->setDate(QDate::currentDate());
         return;
+    }
     exportFrom->setDate(first);
     exportTo->setDate(last);
 }
@@ -88,14 +94,15 @@ DiaryExport::Format ExportWindow::format() const
     return static_cast<DiaryExport::Format>(exportFormat->currentData().toInt());
 }
 
+// A span given the other way round is the same span.
 QDate ExportWindow::from() const
 {
-    return exportSpan->isChecked() ? exportFrom->date() : QDate();
+    return exportSpan->isChecked() ? std::min(exportFrom->date(), exportTo->date()) : QDate();
 }
 
 QDate ExportWindow::to() const
 {
-    return exportSpan->isChecked() ? exportTo->date() : QDate();
+    return exportSpan->isChecked() ? std::max(exportFrom->date(), exportTo->date()) : QDate();
 }
 
 QString ExportWindow::notEncryptedText()

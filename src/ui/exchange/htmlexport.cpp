@@ -8,7 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QUrl>
+#include <QRegularExpression>
 
 namespace {
 
@@ -24,14 +24,20 @@ QString monthTitle(const QDate &date)
     return QLocale().standaloneMonthName(date.month()) + QLatin1Char(' ') + QString::number(date.year());
 }
 
-// Whether a link may stand in the page as it is: one that opens a page, a mail or a file. Other
-// kinds ("javascript:" above all) would run in the reader's browser; they keep their text.
+// Whether a link may stand in the page as it is: one to a place in the page, a web page, a mail,
+// a file or a telephone number. Other kinds ("javascript:" above all) would run in the reader's
+// browser; they keep their words. Browsers drop spaces, tabs and control characters from an
+// address before they read its kind, so the check does too.
 bool safeLink(const QString &href)
 {
-    static const QStringList schemes = {QString(),           QStringLiteral("http"), QStringLiteral("https"),
-                                        QStringLiteral("mailto"), QStringLiteral("ftp"), QStringLiteral("file"),
-                                        QStringLiteral("tel")};
-    return schemes.contains(QUrl(href).scheme().toLower());
+    QString address;
+    for (const QChar c : href) {
+        if (c.unicode() > 0x20)
+            address += c;
+    }
+    static const QRegularExpression allowed(QStringLiteral("^(#|(https?|mailto|ftp|file|tel):)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return allowed.match(address).hasMatch();
 }
 
 // Makes the document ready for the page: its pictures become data addresses, so the page needs
@@ -52,16 +58,17 @@ void prepareForPage(QTextDocument &document)
             const QTextCharFormat format = fragment.charFormat();
             const int from = fragment.position();
             const int to = from + fragment.length();
+            QTextCharFormat changed = format;
             if (format.isAnchor() && !safeLink(format.anchorHref())) {
-                QTextCharFormat plain = format;
-                plain.setAnchor(false);
-                plain.clearProperty(QTextFormat::AnchorHref);
-                changes.append(Change{from, to, plain});
+                changed.setAnchor(false);
+                changed.clearProperty(QTextFormat::AnchorHref);
+            }
+            if (!format.isImageFormat() || !TextPicture::isPicture(format)) {
+                if (changed != format)
+                    changes.append(Change{from, to, changed});
                 continue;
             }
-            if (!format.isImageFormat() || !TextPicture::isPicture(format))
-                continue;
-            QTextImageFormat image = format.toImageFormat();
+            QTextImageFormat image = changed.toImageFormat();
             QByteArray encoded = image.property(TextPicture::EncodedProperty).toByteArray();
             QByteArray type = TextPicture::encodingOf(encoded) == TextPicture::Encoding::Jpeg ? "jpeg" : "png";
             if (TextPicture::encodingOf(encoded) == TextPicture::Encoding::None) {

@@ -10,11 +10,63 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
 namespace {
+
+// Whether the locale's paper is Letter: in the United States and the countries that follow it;
+// A4 everywhere else.
+bool letterPaper(const QLocale &locale)
+{
+    return locale.measurementSystem() == QLocale::ImperialUSSystem ||
+           QList<QLocale::Territory>{QLocale::Canada, QLocale::Mexico, QLocale::Philippines, QLocale::Chile,
+                                     QLocale::Colombia, QLocale::Venezuela}
+               .contains(locale.territory());
+}
+
+// Pictures larger than the page are shown smaller, in proportion, so that each fits on a page
+// whole. The size is in the document's pixels (96 to the inch).
+void fitPictures(QTextDocument &document, const QSizeF &page)
+{
+    struct Change
+    {
+        int at;
+        QTextImageFormat format;
+    };
+    QList<Change> changes;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            QTextImageFormat image = format.toImageFormat();
+            QSizeF size(image.width(), image.height());
+            if (size.width() <= 0 || size.height() <= 0) {
+                const QSize natural =
+                    TextPicture::naturalSize(image.property(TextPicture::EncodedProperty).toByteArray());
+                if (!natural.isValid())
+                    continue;
+                size = natural;
+            }
+            if (size.width() <= page.width() && size.height() <= page.height())
+                continue;
+            size.scale(page, Qt::KeepAspectRatio);
+            image.setWidth(size.width());
+            image.setHeight(size.height());
+            for (int at = it.fragment().position(); at < it.fragment().position() + it.fragment().length(); ++at)
+                changes.append(Change{at, image});
+        }
+    }
+    QTextCursor cursor(&document);
+    for (const Change &change : std::as_const(changes)) {
+        cursor.setPosition(change.at);
+        cursor.setPosition(change.at + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(change.format);
+    }
+}
 
 /** A PDF through Qt's PDF writer, on the locale's paper: each entry begins a page under its date,
  *  and every page carries its number. The entries are laid out one at a time. */
@@ -39,8 +91,7 @@ public:
         m_writer = std::make_unique<QPdfWriter>(m_file.device());
         m_writer->setTitle(QStringLiteral("Quillo 96 Diary"));
         m_writer->setCreator(QStringLiteral("Quillo 96"));
-        const bool letter = QLocale().measurementSystem() != QLocale::MetricSystem;
-        m_writer->setPageSize(QPageSize(letter ? QPageSize::Letter : QPageSize::A4));
+        m_writer->setPageSize(QPageSize(letterPaper(QLocale()) ? QPageSize::Letter : QPageSize::A4));
         m_writer->setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
         if (!m_painter.begin(m_writer.get()))
             return failure(QStringLiteral("the PDF could not be started."));
@@ -70,6 +121,9 @@ public:
         cursor.insertText(ExportedEntry::heading(entry.heading), title);
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
         cursor.insertFragment(QTextDocumentFragment(&body));
+        // The body in the document's own pixels, less a little for the layout's margins.
+        const qreal scale = 96.0 / m_writer->resolution();
+        fitPictures(document, QSizeF(m_body.width() * scale - 16, m_body.height() * scale - 16));
         TextPicture::addResources(document);
         document.documentLayout()->setPaintDevice(m_writer.get());
         document.setPageSize(m_body);

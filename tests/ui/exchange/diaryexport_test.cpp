@@ -2,6 +2,7 @@
 #include "platform/rtf/textpicture.h"
 #include "store/diaryreader.h"
 #include "store/diarystore.h"
+#include "support/testpictures.h"
 #include "support/rawdiary.h"
 #include "ui/exchange/diaryexport.h"
 
@@ -85,6 +86,7 @@ private slots:
     void replacesAFileWholeAndPrivately();
     void encryptedDiaryExportsWhatIsReadable();
     void htmlLinksThatWouldRunCodeLoseTheirAddress();
+    void pdfShowsALargePictureWholeOnItsPage();
     void theDiaryItselfIsNoDestination_data();
     void theDiaryItselfIsNoDestination();
 
@@ -201,6 +203,8 @@ void DiaryExportTest::pdfHasAPagePerEntryUnderItsDate_data()
     QTest::newRow("letter where the locale uses it") << QLocale(QLocale::English, QLocale::UnitedStates)
                                                      << QStringLiteral("letter");
     QTest::newRow("A4 elsewhere") << QLocale(QLocale::German, QLocale::Germany) << QStringLiteral("A4");
+    QTest::newRow("A4 in Britain") << QLocale(QLocale::English, QLocale::UnitedKingdom) << QStringLiteral("A4");
+    QTest::newRow("letter in Canada") << QLocale(QLocale::English, QLocale::Canada) << QStringLiteral("letter");
 }
 
 void DiaryExportTest::pdfHasAPagePerEntryUnderItsDate()
@@ -427,16 +431,54 @@ void DiaryExportTest::htmlLinksThatWouldRunCodeLoseTheirAddress()
         QVERIFY(store.updateRecord(PendingEdit{
             QStringLiteral("2026-03-05"),
             QStringLiteral("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"javascript:alert(1)\"}}{\\fldrslt run me}} and "
-                           "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}{\\fldrslt a page}}}")}));
+                           "{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/\"}}{\\fldrslt a page}} "
+                           // Browsers drop blanks and control characters before they read the kind.
+                           "{\\field{\\*\\fldinst{HYPERLINK \" JavaScript:alert(2)\"}}{\\fldrslt spaced}} "
+                           "{\\field{\\*\\fldinst{HYPERLINK \"java\\tab script:alert(3)\"}}{\\fldrslt tabbed}} "
+                           "{\\field{\\*\\fldinst{HYPERLINK \"vbscript:x\"}}{\\fldrslt "
+                           "{\\pict\\pngblip\\picw8\\pich6 %1}}}}")
+                .arg(QString::fromLatin1(ExchangeFixture::picture().toHex()))}));
     }
     QString error;
     const std::unique_ptr<DiaryReader> reader = DiaryReader::open(path, &error);
     const QString html = QDir(m_out).filePath(QStringLiteral("links.html"));
     QVERIFY(DiaryExport::write(*reader, Format::Html, html, {}, {}, {}, nullptr));
     const QString page = readText(html);
-    QVERIFY(page.contains(QLatin1String("run me")));
-    QVERIFY(!page.contains(QLatin1String("javascript"), Qt::CaseInsensitive));
+    for (const QString &words : {QStringLiteral("run me"), QStringLiteral("spaced"), QStringLiteral("tabbed")})
+        QVERIFY2(page.contains(words), qPrintable(words));
+    QVERIFY(!page.contains(QLatin1String("script:"), Qt::CaseInsensitive));
+    // Besides the contents' links into the page, one link stays.
+    QCOMPARE(page.count(QLatin1String("href=\"")) - page.count(QLatin1String("href=\"#")), 1);
     QVERIFY(page.contains(QLatin1String("href=\"https://example.org/\"")));
+    // A picture under such a link is still in the page.
+    QVERIFY(page.contains(QLatin1String("<img src=\"data:image/png;base64,")));
+}
+
+void DiaryExportTest::pdfShowsALargePictureWholeOnItsPage()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QString path = m_dir.filePath(QStringLiteral("tall.mdb"));
+    {
+        // A picture far taller than a page, shown at its natural size in the entry box.
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        cursor.insertText(QStringLiteral("before"));
+        cursor.insertImage(TextPicture::pictureFormat(pictureBytes("PNG", QSize(300, 4000), Qt::blue)));
+        cursor.insertText(QStringLiteral("after"));
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.addNew());
+        QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-03-05"), QString::fromLatin1(RtfWriter::write(document))}));
+    }
+    QString error;
+    const std::unique_ptr<DiaryReader> reader = DiaryReader::open(path, &error);
+    const QString pdf = QDir(m_out).filePath(QStringLiteral("tall.pdf"));
+    QVERIFY(DiaryExport::write(*reader, Format::Pdf, pdf, {}, {}, {}, nullptr));
+    // Shown smaller, on one page: the words around it are on the first page or the next.
+    const QStringList pages = pdfPages(pdf);
+    QVERIFY2(pages.size() <= 2, qPrintable(QString::number(pages.size())));
+    QVERIFY(pages.join(QString()).contains(QLatin1String("after")));
 }
 
 void DiaryExportTest::theDiaryItselfIsNoDestination_data()
