@@ -151,9 +151,12 @@ void DiaryStore::refreshEncryption()
     if (!stored || *stored == d->wrappedKey)
         return;
     if (stored->isEmpty()) {
+        // Decrypted elsewhere: the diary's own index in the file serves now, and the words held
+        // in memory go.
         d->encrypted = false;
         d->wrappedKey.clear();
         d->crypto.reset();
+        d->memoryIndex.reset();
         return;
     }
     // A key wrapped anew under another pass phrase is still the key held here when it opens
@@ -167,6 +170,8 @@ void DiaryStore::refreshEncryption()
     }
     d->encrypted = true;
     d->wrappedKey = *stored;
-    if (!keyStillOpens)
+    if (!keyStillOpens) {
         d->crypto.reset();
+        d->memoryIndex.reset();
+    }
 }

@@ -66,12 +66,16 @@ int triggerCount(sqlite3 *diary)
 
 } // namespace
 
+namespace {
+
 // Composed characters, so that an accent typed as a separate mark folds away like a composed
 // one.
 QByteArray wordsOf(QByteArrayView entry)
 {
     return plainWords(entry).toUtf8();
 }
+
+} // namespace
 
 QString plainWords(QByteArrayView entry)
 {

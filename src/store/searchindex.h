@@ -62,6 +62,5 @@ Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Pro
 std::optional<QList<qint64>> matches(sqlite3 *index, const QString &expression);
 /** The words of an entry stored in the clear (RTF or text) as the index takes them. */
 QString plainWords(QByteArrayView entry);
-QByteArray wordsOf(QByteArrayView entry);
 
 } // namespace SearchIndex

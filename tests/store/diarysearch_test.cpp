@@ -113,6 +113,7 @@ private slots:
     void decryptionCancelledWhileIndexingChangesNothing();
     void droppedTriggersLeaveTheIndexOutOfStep();
     void memoryBuildRefusesAnotherKey();
+    void decryptedElsewhereDropsTheWordsInMemory();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -456,6 +457,31 @@ void DiarySearchTest::memoryBuildRefusesAnotherKey()
     QVERIFY(!error.isEmpty());
     QVERIFY(!store.finishMemoryIndexBuild(nullptr));
     QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+}
+
+void DiarySearchTest::decryptedElsewhereDropsTheWordsInMemory()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.encryptEntries(PassPhrase));
+    const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
+    std::atomic_bool cancel = false;
+    QVERIFY(store.finishMemoryIndexBuild(MemorySearchIndex::build(m_path, *key, store.wrappedKey(), cancel, nullptr)));
+    QVERIFY(store.memoryIndexBytes() > 0);
+    {
+        // Another program decrypts the diary.
+        DiaryStore other;
+        QVERIFY(other.open(m_path));
+        QVERIFY(other.unlock(PassPhrase));
+        QVERIFY(other.decryptEntries());
+    }
+    // The next move here finds the diary decrypted: the words held in memory go with the key.
+    QVERIFY(store.moveFirst());
+    QVERIFY(!store.isEncrypted());
+    QCOMPARE(store.memoryIndexBytes(), 0);
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("garden")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(DiarySearchTest)
