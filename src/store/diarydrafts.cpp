@@ -113,18 +113,11 @@ QList<Draft> DiaryStore::draftsOfOthers() const
         draft.owner = QString::fromUtf8(select.bytes(0));
         draft.recordId = sqlite3_column_int64(select.get(), 1);
         draft.entryDate = QString::fromUtf8(select.bytes(2));
-        const QByteArrayView stored = select.bytes(3);
         draft.written = QDateTime::fromString(QString::fromUtf8(select.bytes(4)), Qt::ISODateWithMs);
-        if (EntryCrypto::isSealed(stored)) {
-            if (!d->crypto)
-                continue;
-            const std::optional<QByteArray> opened = d->crypto->openUtf8(stored, draft.recordId);
-            if (!opened)
-                continue;
-            draft.entry = QString::fromUtf8(*opened);
-        } else {
-            draft.entry = QString::fromUtf8(stored);
-        }
+        const OpenedEntry opened = StoredEntry::open(select.bytes(3), draft.recordId, d->crypto.get());
+        if (!opened.readable())
+            continue;
+        draft.entry = opened.text();
         drafts.append(draft);
     }
     return drafts;

@@ -213,15 +213,10 @@ private:
         QByteArray digest;
         m_read.bind(1, id);
         if (sqlite3_step(m_read.get()) == SQLITE_ROW) {
-            const QByteArrayView stored = m_read.bytes(0);
-            std::optional<QByteArray> opened;
-            if (!EntryCrypto::isSealed(stored))
-                opened = stored.toByteArray();
-            else if (m_crypto)
-                opened = m_crypto->openUtf8(stored, id);
             // An entry that cannot be read matches nothing.
-            if (opened)
-                digest = contentDigest(*opened);
+            const OpenedEntry opened = StoredEntry::open(m_read.bytes(0), id, m_crypto);
+            if (opened.readable())
+                digest = contentDigest(opened.bytes);
         }
         sqlite3_reset(m_read.get());
         m_digests.insert(id, digest);

@@ -192,15 +192,8 @@ ReadEntry DiaryReader::entry(const EntryHeading &heading) const
         read.state = EntryState::Damaged;
         return read;
     }
-    const QByteArrayView stored = Sqlite::bytes(m_readEntry, 0);
-    if (!EntryCrypto::isSealed(stored)) {
-        read.entry = StoredText::decode(stored);
-    } else if (!m_crypto) {
-        read.state = EntryState::Locked;
-    } else if (const std::optional<QByteArray> opened = m_crypto->openUtf8(stored, heading.id)) {
-        read.entry = QString::fromUtf8(*opened);
-    } else {
-        read.state = EntryState::Damaged;
-    }
+    const OpenedEntry opened = StoredEntry::open(Sqlite::bytes(m_readEntry, 0), heading.id, m_crypto.get());
+    read.state = opened.state;
+    read.entry = opened.text();
     return read;
 }

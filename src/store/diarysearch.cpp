@@ -118,12 +118,10 @@ void DiaryStore::indexFromDiary(qint64 id)
         SearchIndex::remove(index, id);
         return;
     }
-    const std::optional<QByteArray> opened =
-        status != SQLITE_ROW ? std::nullopt
-        : EntryCrypto::isSealed(select.bytes(0)) ? d->crypto->openUtf8(select.bytes(0), id)
-                                                 : std::optional<QByteArray>(select.bytes(0).toByteArray());
-    if (opened)
-        SearchIndex::put(index, id, *opened);
+    const OpenedEntry opened = status == SQLITE_ROW ? StoredEntry::open(select.bytes(0), id, d->crypto.get())
+                                                    : OpenedEntry{EntryState::Damaged, QByteArray()};
+    if (opened.readable())
+        SearchIndex::put(index, id, opened.bytes);
     else
         // What cannot be read cannot be indexed: the index is built again before the next search.
         d->memoryIndex->setChangeCount(-1);
@@ -261,14 +259,9 @@ QList<DiaryStore::SearchHit> DiaryStore::searchHits(const QList<qint64> &ids, co
         const qint64 id = sqlite3_column_int64(select.get(), 0);
         SearchHit &hit = hits[rowOf.value(id)];
         hit.entryDate = StoredText::decode(select.bytes(1));
-        const QByteArrayView stored = select.bytes(2);
-        std::optional<QByteArray> opened;
-        if (!EntryCrypto::isSealed(stored))
-            opened = stored.toByteArray();
-        else if (d->crypto)
-            opened = d->crypto->openUtf8(stored, id);
-        if (opened && !query.isEmpty())
-            hit.snippet = query.snippetOf(SearchIndex::plainWords(*opened));
+        const OpenedEntry opened = StoredEntry::open(select.bytes(2), id, d->crypto.get());
+        if (opened.readable() && !query.isEmpty())
+            hit.snippet = query.snippetOf(SearchIndex::plainWords(opened.bytes));
     }
     return hits;
 }

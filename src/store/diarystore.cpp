@@ -357,11 +357,11 @@ bool DiaryStore::openSealed()
 {
     if (!d->crypto)
         return false;
-    const std::optional<QByteArray> plain = d->crypto->openUtf8(d->storedEntry, d->record.id);
-    d->record.state = plain ? EntryState::Readable : EntryState::Damaged;
-    if (plain)
-        d->record.entry = StoredText::decode(*plain);
-    return plain.has_value();
+    const OpenedEntry opened = StoredEntry::open(d->storedEntry, d->record.id, d->crypto.get());
+    d->record.state = opened.state;
+    if (opened.readable())
+        d->record.entry = opened.text();
+    return opened.readable();
 }
 
 Result DiaryStore::moveFirst()

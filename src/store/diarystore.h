@@ -2,6 +2,7 @@
 
 #include "store/datelist.h"
 #include "store/result.h"
+#include "store/storedentry.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -17,15 +18,6 @@ class DiaryReader;
 class EntryCrypto;
 class MemorySearchIndex;
 class SearchQuery;
-
-/** Whether an entry's text could be read. */
-enum class EntryState {
-    Readable,
-    /** Encrypted, and the diary is locked: its key is not at hand. */
-    Locked,
-    /** Encrypted, and its text does not open under the diary's key: damaged or tampered with. */
-    Damaged,
-};
 
 /** What was typed into a record and not yet written to it, kept in the diary so that it
  *  outlives a crash of the program. */

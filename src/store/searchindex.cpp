@@ -1,7 +1,7 @@
 #include "store/searchindex.h"
 
 #include "platform/rtf/rtfreader.h"
-#include "store/entrycrypto.h"
+#include "store/storedentry.h"
 #include "store/sqlitestatement.h"
 
 #include <sqlite3.h>
@@ -210,18 +210,12 @@ Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Pro
         ++done;
         const qint64 id = sqlite3_column_int64(select.get(), 0);
         const QByteArrayView stored = select.bytes(1);
-        QByteArray words;
-        if (EntryCrypto::isSealed(stored)) {
-            // A sealed entry without the key, or one that does not open, has no words to give.
-            const std::optional<QByteArray> opened = crypto ? crypto->openUtf8(stored, id) : std::nullopt;
-            if (!opened)
-                continue;
-            words = wordsOf(*opened);
-        } else {
-            words = wordsOf(stored);
-        }
+        // A sealed entry without the key, or one that does not open, has no words to give.
+        const OpenedEntry opened = StoredEntry::open(stored, id, crypto);
+        if (!opened.readable())
+            continue;
         insert.bind(1, id);
-        insert.bind(2, words);
+        insert.bind(2, wordsOf(opened.bytes));
         const Result inserted = insert.execute();
         if (!inserted)
             return inserted;
