@@ -379,7 +379,8 @@ void EncryptionTest::copiesAreReplacedWhenEntriesBecomeEncrypted()
 {
     QFETCH(bool, atLogin);
     Fixture f;
-    const QDateTime now = QDateTime::currentDateTime();
+    // The program's clock, which dated the copy it takes at the start.
+    const QDateTime now = f.doubles.clock.now();
     {
         Run run(f.doubles);
         run.addEntry(QStringLiteral("01-01-2026"), QStringLiteral("Marigold by the lighthouse"));
