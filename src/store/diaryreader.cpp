@@ -62,11 +62,13 @@ std::unique_ptr<DiaryReader> DiaryReader::open(const QString &path, QString *err
     if (!file.isFile())
         return fail(file.exists() ? QStringLiteral("it is not a file.") : QStringLiteral("there is no such file."));
     std::unique_ptr<DiaryReader> reader(new DiaryReader);
-    // A diary another program has open keeps its latest writes in its log and is read with it.
-    // Without a log (a copy, a diary no program has open) the file alone is the diary: it is
-    // read as it lies, or SQLite would leave an empty log and index file in its folder.
+    // A diary kept with a rollback journal is read under a lock, which leaves no file behind and
+    // keeps writers out until the reader is done. One in WAL mode that another program has open
+    // keeps its latest writes in its log and is read with it. Without a log (a copy, a diary no
+    // program has open) the file alone is the diary: it is read as it lies, or SQLite would
+    // leave an empty log and index file in its folder.
     int status;
-    if (QFileInfo::exists(path + QStringLiteral("-wal"))) {
+    if (DiarySchema::keptWithRollbackJournal(path) || QFileInfo::exists(path + QStringLiteral("-wal"))) {
         status = sqlite3_open_v2(QFile::encodeName(path).constData(), &reader->m_connection, SQLITE_OPEN_READONLY,
                                  nullptr);
     } else {

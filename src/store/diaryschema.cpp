@@ -1,6 +1,8 @@
 #include "store/diaryschema.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -290,6 +292,42 @@ Result checkFile(const QString &path)
     return Result::success();
 }
 
+bool keptWithRollbackJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.startsWith(QByteArrayView("SQLite format 3\0", 16)) && header[18] == 1 &&
+           header[19] == 1;
+}
+
+Result setAsideForeignLog(const QString &path)
+{
+    // The header says how the file is kept: 1 with a rollback journal, 2 in WAL mode. A program
+    // that keeps the file in WAL mode marks it 2 first; a log beside a file marked 1 is not its
+    // own (a file-sync service brought it from another machine, or it outlived the file it
+    // belonged to), and SQLite would apply it to this diary.
+    if (!QFileInfo::exists(path + QStringLiteral("-wal")) || !keptWithRollbackJournal(path))
+        return Result::success();
+    const QString folder = QFileInfo(path).absoluteDir().filePath(QStringLiteral("backups"));
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        return Result::failure(lastSystemError());
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHHmmsszzz"));
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString from = path + suffix;
+        if (!QFileInfo::exists(from))
+            continue;
+        const QString to = QDir(folder).filePath(QFileInfo(from).fileName() + QLatin1Char('.') + stamp +
+                                                 QStringLiteral(".foreign"));
+        if (!QFile::rename(from, to) && QFileInfo::exists(from))
+            return Result::failure(QStringLiteral("\"%1\" is not this diary's own log and could not be set aside.")
+                                       .arg(from));
+    }
+    return Result::success();
+}
+
 Result recognise(QSqlDatabase &database)
 {
     QSqlQuery query(database);
@@ -310,11 +348,19 @@ Result recognise(QSqlDatabase &database)
 
 Result configure(QSqlDatabase &database)
 {
+    // A rollback journal: at rest the diary is its one file, and the journal exists only while a
+    // write is under way. A file-sync service then has nothing beside the diary to carry to
+    // another machine, where a log or shared-memory file of WAL mode would be applied to that
+    // machine's own copy, or would let two programs write at once. A diary that another program
+    // holds open in WAL mode stays so until it is opened alone.
     QSqlQuery query(database);
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !query.next())
-        return Result::failure(errorOf(query));
-    if (query.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return Result::failure(QStringLiteral("the journal cannot be kept beside the file."));
+    // The change waits for nobody: a busy diary is opened as it is.
+    run(database, QStringLiteral("PRAGMA busy_timeout = 0"));
+    const bool changed = query.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (!changed && !error.databaseText().contains(QLatin1String("locked")))
+        return Result::failure(error.databaseText().isEmpty() ? error.text() : error.databaseText());
     // A text that is replaced or deleted is overwritten in the file, not left in free space:
     // an entry that was encrypted leaves no readable former text behind.
     for (const QString &statement : {QStringLiteral("PRAGMA synchronous = FULL"),

@@ -36,7 +36,17 @@ Result checkFile(const QString &path);
  *  fields "Entry Date" and "Entry", and no version newer than ours. Reads only. */
 Result recognise(QSqlDatabase &database);
 
-/** Sets up a connection to a diary: WAL journal, full synchronisation, deleted text overwritten. */
+/** Whether the SQLite file at the path is marked as kept with a rollback journal, not in WAL
+ *  mode. */
+bool keptWithRollbackJournal(const QString &path);
+
+/** Moves a log of WAL mode that lies beside a diary kept with a rollback journal, and its
+ *  shared-memory file, into the folder "backups": such a log belongs to no program of this
+ *  diary, and opening the diary would apply it. Run before the diary is opened. */
+Result setAsideForeignLog(const QString &path);
+
+/** Sets up a connection to a diary: a rollback journal, full synchronisation, deleted text
+ *  overwritten. */
 Result configure(QSqlDatabase &database);
 
 /** Creates the tables of a new diary. */

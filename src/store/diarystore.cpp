@@ -83,7 +83,9 @@ Result DiaryStore::open(const QString &path)
 
 Result DiaryStore::openExisting(const QString &path)
 {
-    const Result checked = DiarySchema::checkFile(path);
+    Result checked = DiarySchema::checkFile(path);
+    if (checked)
+        checked = DiarySchema::setAsideForeignLog(path);
     if (!checked)
         return checked;
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -90,6 +91,8 @@ private slots:
     void encryptedDiarySurvivesACopyByOtherTools_data();
     void encryptedDiarySurvivesACopyByOtherTools();
     void copyOfTheFileAloneHoldsEverySavedEntry();
+    void diaryLeftInWalModeComesBackToOneFile();
+    void logFromAnotherCopyIsSetAside();
     void rowsOfOtherToolsTakeTheirPlace();
     void windows1252TextIsShownAndKept();
     void datesKeepTheirOrderAcrossARestart_data();
@@ -311,47 +314,107 @@ void DiaryFileTest::encryptedDiarySurvivesACopyByOtherTools()
 
 void DiaryFileTest::copyOfTheFileAloneHoldsEverySavedEntry()
 {
-    // Another program keeps the diary open, so closing ours is not the last close that would
-    // move the log into the file anyway.
+    // Another program keeps the diary open too. Every saved entry is in the file itself the
+    // moment it is saved, and nothing lies beside the file at rest for a copy or a file-sync
+    // service to miss or carry elsewhere.
     const QString copy = m_dir.filePath(QStringLiteral("copy.mdb"));
+    const auto besideTheDiary = [this] {
+        QStringList names = QDir(m_dir.path()).entryList(QDir::Files);
+        names.removeAll(QStringLiteral("copy.mdb"));
+        return names;
+    };
     DiaryStore other;
     QVERIFY(other.open(m_path));
     {
         DiaryStore store;
         QVERIFY(store.open(m_path));
         QVERIFY(addEntry(store, QStringLiteral("2026-01-01"), QStringLiteral("saved while running")));
-        QVERIFY(store.checkpoint());
         QVERIFY(QFile::copy(m_path, copy));
         QCOMPARE(sql(copy, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\"")),
                  (QList<QStringList>{{QStringLiteral("saved while running")}}));
         QVERIFY(QFile::remove(copy));
-        QVERIFY(addEntry(store, QStringLiteral("2026-01-02"), QStringLiteral("saved at the end")));
+        QCOMPARE(besideTheDiary(), QStringList{QStringLiteral("diary.mdb")});
+        QCOMPARE(sql(m_path, QStringLiteral("PRAGMA journal_mode")).value(0).value(0), QStringLiteral("delete"));
     }
-    QVERIFY(QFile::copy(m_path, copy));
-    QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("2"));
-    QCOMPARE(QFileInfo(m_path + QStringLiteral("-wal")).size(), 0);
-    QVERIFY(QFile::remove(copy));
+    QCOMPARE(besideTheDiary(), QStringList{QStringLiteral("diary.mdb")});
+}
 
-    // A program that ended without its checkpoint (killed) leaves entries in the log; the next
-    // start moves them into the file at once, even when it writes nothing itself.
+void DiaryFileTest::diaryLeftInWalModeComesBackToOneFile()
+{
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(addEntry(store, QStringLiteral("2026-01-01"), QStringLiteral("first")));
+    }
+    // An earlier release kept the diary in WAL mode, and was killed with an entry in its log.
+    const QString copy = m_dir.filePath(QStringLiteral("copy.mdb"));
     const QString writer = QStringLiteral("killed writer");
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer);
         database.setDatabaseName(m_path);
         QVERIFY(database.open());
+        QSqlQuery(QStringLiteral("PRAGMA journal_mode = WAL"), database);
         QSqlQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"), database);
         QVERIFY(QSqlQuery(database).exec(QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") "
                                                         "VALUES ('2026-01-03', 'left in the log')")));
         QVERIFY(QFile::copy(m_path, copy));
-        QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("2"));
+        QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("1"));
         QVERIFY(QFile::remove(copy));
+        // While that program holds the file in WAL mode, it stays so; the log reaches the file
+        // itself at once all the same.
         DiaryStore next;
         QVERIFY(next.open(m_path));
+        QCOMPARE(next.recordCount(), 2);
         QVERIFY(QFile::copy(m_path, copy));
-        QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("3"));
+        QCOMPARE(sql(copy, QStringLiteral("SELECT count(*) FROM \"Date Sort\"")).value(0).value(0), QStringLiteral("2"));
+        QVERIFY(QFile::remove(copy));
         database.close();
     }
     QSqlDatabase::removeDatabase(writer);
+    // Opened alone, the diary is kept with a rollback journal again and is one file.
+    DiaryStore alone;
+    QVERIFY(alone.open(m_path));
+    QCOMPARE(alone.recordCount(), 2);
+    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA journal_mode")).value(0).value(0), QStringLiteral("delete"));
+    QVERIFY(!QFile::exists(m_path + QStringLiteral("-wal")));
+}
+
+void DiaryFileTest::logFromAnotherCopyIsSetAside()
+{
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(addEntry(store, QStringLiteral("2026-01-01"), QStringLiteral("written here")));
+    }
+    // The other machine's copy of the diary, kept in WAL mode there, with a change in its log:
+    // a file-sync service brings that log beside this machine's diary.
+    const QString otherCopy = m_dir.filePath(QStringLiteral("elsewhere/diary.mdb"));
+    QVERIFY(QDir().mkpath(QFileInfo(otherCopy).absolutePath()));
+    QVERIFY(QFile::copy(m_path, otherCopy));
+    const QString writer = QStringLiteral("other machine");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer);
+        database.setDatabaseName(otherCopy);
+        QVERIFY(database.open());
+        QSqlQuery(QStringLiteral("PRAGMA journal_mode = WAL"), database);
+        QSqlQuery(QStringLiteral("PRAGMA wal_autocheckpoint = 0"), database);
+        QVERIFY(QSqlQuery(database).exec(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'from the other machine'")));
+        QVERIFY(QSqlQuery(database).exec(QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") "
+                                                        "VALUES ('2026-01-02', 'only there')")));
+        QVERIFY(QFile::copy(otherCopy + QStringLiteral("-wal"), m_path + QStringLiteral("-wal")));
+        QVERIFY(QFile::copy(otherCopy + QStringLiteral("-shm"), m_path + QStringLiteral("-shm")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(writer);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(entriesOf(records(store)), QStringList{QStringLiteral("written here")});
+    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA integrity_check")).value(0).value(0), QStringLiteral("ok"));
+    QVERIFY(!QFile::exists(m_path + QStringLiteral("-wal")));
+    const QStringList setAside = QDir(m_dir.filePath(QStringLiteral("backups"))).entryList(QDir::Files);
+    QCOMPARE(setAside.size(), 2);
+    QVERIFY2(setAside.first().startsWith(QStringLiteral("diary.mdb-")) && setAside.first().endsWith(QStringLiteral(".foreign")),
+             qPrintable(setAside.join(QLatin1Char(' '))));
 }
 
 void DiaryFileTest::rowsOfOtherToolsTakeTheirPlace()

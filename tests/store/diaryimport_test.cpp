@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using RawDiary::fileBytes;
@@ -223,14 +225,26 @@ void DiaryImportTest::readerSeesOneMoment()
     QVERIFY(store.open(m_path));
     QVERIFY(addEntry(store, QStringLiteral("2026-03-05"), QStringLiteral("{\\rtf1 first}")));
     QString error;
-    const std::unique_ptr<DiaryReader> reader = store.reader(&error);
+    std::unique_ptr<DiaryReader> reader = store.reader(&error);
     QVERIFY2(reader, qPrintable(error));
     const QList<EntryHeading> headings = *reader->headings();
-    // The diary changes while the reader goes through it: the reader still sees it as it was.
-    QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-03-05"), QStringLiteral("{\\rtf1 changed}")}));
-    QVERIFY(addEntry(store, QStringLiteral("2026-03-06"), QStringLiteral("{\\rtf1 second}")));
-    QCOMPARE(reader->entry(headings.value(0)).entry, QStringLiteral("{\\rtf1 first}"));
-    QCOMPARE(reader->headings()->size(), 1);
+    // Another program that writes while the reader goes through the diary waits until it is
+    // done: the reader sees the diary as it was.
+    const QString writer = QStringLiteral("impatient writer");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), writer);
+        database.setDatabaseName(m_path);
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(!query.exec(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'changed'")));
+        QCOMPARE(reader->entry(headings.value(0)).entry, QStringLiteral("{\\rtf1 first}"));
+        QCOMPARE(reader->headings()->size(), 1);
+        reader.reset();
+        QVERIFY(query.exec(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'changed'")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(writer);
 }
 
 void DiaryImportTest::importSkipsWhatTheDiaryHolds()

@@ -97,7 +97,8 @@ void DiaryFileCompleteTest::everyWayOutLeavesTheFileComplete()
     // A pending edit is not written by Exit; the close box writes it, as a move would.
     f.main->Command1_Click();
     f.main->Entry->setPlainText(QStringLiteral("pending"));
-    QCOMPARE(f.copyAlone().size(), 0);
+    // A saved entry is in the file itself the moment it is saved.
+    QCOMPARE(f.copyAlone(), QStringList{QStringLiteral("saved")});
     std::unique_ptr<Login> login;
     switch (wayOut) {
     case WayOut::ExitCommand:
