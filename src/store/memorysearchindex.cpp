@@ -55,14 +55,12 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
     // Not even a temporary file may hold the words.
     Sqlite::execute(memory.handle, "PRAGMA temp_store = MEMORY");
 
-    // One read sees the entries and their count of changes as one moment of the diary.
-    Result result = Sqlite::execute(diary.handle, "BEGIN");
-    std::optional<qint64> count;
-    if (result) {
-        count = SearchIndex::changeCount(diary.handle);
-        if (!count)
-            result = Result::failure(Sqlite::errorOf(diary.handle));
-    }
+    // The index reflects the count of changes read before any entry: a change made after it is
+    // either this program's, which the store indexes again when it takes the index, or
+    // another program's, which leaves the index out of step, to be built again. So the entries
+    // are read a slice at a time, and a save never waits for the whole build.
+    std::optional<qint64> count = SearchIndex::changeCount(diary.handle);
+    Result result = count ? Result::success() : Result::failure(Sqlite::errorOf(diary.handle));
     // Under another key every entry would be left out, and the index would find nothing.
     if (result)
         result = EntryConversion::checkKey(diary.handle, wrappedKey);
@@ -70,10 +68,11 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
         result = Sqlite::execute(memory.handle, "BEGIN");
     if (result)
         result = SearchIndex::fill(diary.handle, memory.handle, &crypto,
-                                   [&cancel](qint64, qint64) { return !cancel.load(); });
+                                   [&cancel](qint64, qint64) { return !cancel.load(); }, 256);
     if (result)
         result = Sqlite::execute(memory.handle, "COMMIT");
-    Sqlite::execute(diary.handle, "COMMIT");
+    if (result)
+        result = EntryConversion::checkKey(diary.handle, wrappedKey);
     if (!result)
         return fail(result.error);
     std::unique_ptr<MemorySearchIndex> index(new MemorySearchIndex(memory.release()));

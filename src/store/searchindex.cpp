@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 namespace SearchIndex {
 namespace {
 
@@ -181,7 +183,7 @@ Result remove(sqlite3 *index, qint64 id)
     return remove.execute();
 }
 
-Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress)
+Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress, int slice)
 {
     // Made anew: emptying a full index row by row would cost more than building it.
     Result result = Sqlite::execute(index, "DROP TABLE IF EXISTS \"Entry Words\"");
@@ -196,19 +198,41 @@ Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Pro
             return Result::failure(errorOf(diary));
         total = sqlite3_column_int64(count.get(), 0);
     }
-    SqliteStatement select(diary, "SELECT \"Id\", \"Entry\" FROM \"Date Sort\"");
+    // In slices, each read on its own, the entries are read by id from where the last slice
+    // ended; otherwise all in one read.
+    SqliteStatement select(diary, slice > 0 ? "SELECT \"Id\", \"Entry\" FROM \"Date Sort\" WHERE \"Id\" > ? "
+                                              "ORDER BY \"Id\" LIMIT ?"
+                                            : "SELECT \"Id\", \"Entry\" FROM \"Date Sort\"");
     SqliteStatement insert(index, "INSERT INTO \"Entry Words\" (rowid, \"Words\") VALUES (?, ?)");
     if (!select.prepared())
         return Result::failure(errorOf(diary));
     if (!insert.prepared())
         return Result::failure(errorOf(index));
     qint64 done = 0;
+    qint64 lastId = std::numeric_limits<qint64>::min();
+    int inSlice = 0;
+    if (slice > 0) {
+        select.bind(1, lastId);
+        select.bind(2, static_cast<qint64>(slice));
+    }
     int status;
-    while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
+    for (;;) {
+        status = sqlite3_step(select.get());
+        if (status == SQLITE_DONE && slice > 0 && inSlice == slice) {
+            // The next slice, in a read of its own: a writer waits for one slice at most.
+            sqlite3_reset(select.get());
+            select.bind(1, lastId);
+            inSlice = 0;
+            continue;
+        }
+        if (status != SQLITE_ROW)
+            break;
         if (done % ProgressStep == 0 && progress && !progress(done, total))
             return Result::failure(QStringLiteral("The search index was not built: it was cancelled."));
         ++done;
+        ++inSlice;
         const qint64 id = sqlite3_column_int64(select.get(), 0);
+        lastId = id;
         const QByteArrayView stored = select.bytes(1);
         // A sealed entry without the key, or one that does not open, has no words to give.
         const OpenedEntry opened = StoredEntry::open(stored, id, crypto);

@@ -54,8 +54,10 @@ Result put(sqlite3 *index, qint64 id, QByteArrayView entry);
 /** Forgets the entry with that id. */
 Result remove(sqlite3 *index, qint64 id);
 /** Empties the index and reads the words of every entry of the diary into it; sealed entries
- *  are opened with the key, or left out without one. The caller holds the transactions. */
-Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress);
+ *  are opened with the key, or left out without one. The caller holds the transactions, or,
+ *  with a slice, the entries are read that many at a time, each slice in a read of its own,
+ *  so that a writer of the diary never waits long; the caller then holds none on the diary. */
+Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress, int slice = 0);
 
 /** The ids of the entries that match the query (an FTS5 expression), in the order of ids;
  *  nothing when the index cannot be read. */
