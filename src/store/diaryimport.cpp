@@ -266,9 +266,6 @@ Result DiaryStore::importEntries(const ImportSource &source, qint64 total, const
     HeldEntries held(connection, d->crypto.get());
     result = held.load();
 
-    SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
-                                       "VALUES (?, '', '')");
-    SqliteStatement fill(connection, "UPDATE \"Date Sort\" SET \"Entry\" = ?, \"Sort Key\" = ? WHERE \"Id\" = ?");
     QList<qint64> added;
     ImportCount counted;
     qint64 done = 0;
@@ -285,19 +282,13 @@ Result DiaryStore::importEntries(const ImportSource &source, qint64 total, const
             ++counted.skipped;
             continue;
         }
-        const std::optional<qint64> before = SearchIndex::changeCount(connection);
-        // The entry is written once its id is known, since a sealed entry is bound to its id.
-        insert.bind(1, next->entryDate.toUtf8());
-        result = insert.execute();
+        NewRow row;
+        row.entryDate = next->entryDate;
+        row.entry = next->entry;
+        qint64 id = 0;
+        result = insertRow(row, &id);
         if (!result)
             break;
-        const qint64 id = sqlite3_last_insert_rowid(connection);
-        fill.bind(1, storedForm(next->entry, id));
-        fill.bind(2, SortKey::of(next->entryDate, id).toUtf8());
-        fill.bind(3, id);
-        result = fill.execute();
-        if (result)
-            result = indexInWrite(before, id, &next->entry);
         added.append(id);
         ++counted.imported;
     }

@@ -1,5 +1,8 @@
 #include "store/diaryschema.h"
 
+#include "store/entrystamps.h"
+#include "store/sqlitestatement.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -71,7 +74,11 @@ QString tableColumns()
     return QStringLiteral("\"Id\" INTEGER PRIMARY KEY AUTOINCREMENT, "
                           "\"Entry Date\" TEXT NOT NULL DEFAULT '', "
                           "\"Entry\" TEXT NOT NULL DEFAULT '', "
-                          "\"Sort Key\" TEXT NOT NULL DEFAULT ''");
+                          "\"Sort Key\" TEXT NOT NULL DEFAULT '', "
+                          "\"Entry Key\" TEXT NOT NULL DEFAULT '', "
+                          "\"Version\" TEXT NOT NULL DEFAULT '', "
+                          "\"History\" TEXT NOT NULL DEFAULT '', "
+                          "\"Changed\" TEXT NOT NULL DEFAULT ''");
 }
 
 QString quoted(const QString &name)
@@ -125,7 +132,9 @@ Result giveStableIds(QSqlDatabase &database)
         columns.append({info.value(1).toString(), info.value(2).toString(), info.value(4), info.value(5).toInt()});
         keyColumns += columns.last().keyPosition > 0 ? 1 : 0;
     }
-    const QStringList ours = {QStringLiteral("Entry Date"), QStringLiteral("Entry"), QStringLiteral("Sort Key")};
+    const QStringList ours = {QStringLiteral("Entry Date"), QStringLiteral("Entry"), QStringLiteral("Sort Key"),
+                              QStringLiteral("Entry Key"), QStringLiteral("Version"), QStringLiteral("History"),
+                              QStringLiteral("Changed")};
     QStringList extraDefinitions;
     QStringList extraNames;
     for (const Column &column : std::as_const(columns)) {
@@ -379,6 +388,8 @@ Result create(QSqlDatabase &database)
         Result result = run(database, QStringLiteral("CREATE TABLE \"Date Sort\" (%1)").arg(tableColumns()));
         if (result)
             result = createIndexAndInfo(database);
+        if (result)
+            result = EntryStamps::addTo(Sqlite::handleOf(database));
         return result ? setCurrentVersion(database) : result;
     });
 }
@@ -403,6 +414,10 @@ Result migrate(QSqlDatabase &database)
             result = giveStableIds(database);
         if (result)
             result = createIndexAndInfo(database);
+        // Entries that can be merged with another copy's; the day the diary was created is
+        // known by now.
+        if (result && version < 4)
+            result = EntryStamps::addTo(Sqlite::handleOf(database));
         return result ? setCurrentVersion(database) : result;
     });
 }

@@ -15,8 +15,9 @@ namespace DiarySchema {
 
 /** The version this program writes. Version 3 diaries may hold the words of their entries in a
  *  search index ("Entry Words"), which an earlier release would leave in the clear when it
- *  encrypts the entries: such a release does not open them. */
-inline constexpr int CurrentVersion = 3;
+ *  encrypts the entries: such a release does not open them. Version 4 diaries stamp their
+ *  entries so that two copies can be merged (see EntryStamps). */
+inline constexpr int CurrentVersion = 4;
 
 /** Creates an empty file that only its owner may read and write. */
 bool createPrivateFile(const QString &path);

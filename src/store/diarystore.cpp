@@ -3,6 +3,7 @@
 #include "store/diaryschema.h"
 #include "store/diarystoreprivate.h"
 #include "store/entryconversion.h"
+#include "store/entrystamps.h"
 #include "store/searchindex.h"
 #include "store/sortkey.h"
 #include "store/sqlitestatement.h"
@@ -119,6 +120,9 @@ Result DiaryStore::openExisting(const QString &path)
     }
     readDraftTable();
     prepareSearch();
+    // Rows another tool added while the stamps' triggers were gone get theirs; a failure leaves
+    // it for the next start.
+    EntryStamps::keep(d->handle());
     const Result keyed = fillMissingSortKeys();
     if (!keyed) {
         database.close();
@@ -312,7 +316,8 @@ Result DiaryStore::readRecord(qint64 id, bool *gone)
     if (!connection)
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be read.").arg(m_path));
     if (!d->readRecord &&
-        sqlite3_prepare_v3(connection, "SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?", -1,
+        sqlite3_prepare_v3(connection, "SELECT \"Entry Date\", \"Entry\", \"Entry Key\", \"Version\" "
+                                       "FROM \"Date Sort\" WHERE \"Id\" = ?", -1,
                            SQLITE_PREPARE_PERSISTENT, &d->readRecord, nullptr) != SQLITE_OK)
         return Result::failure(Sqlite::errorOf(connection));
     sqlite3_stmt *statement = d->readRecord;
@@ -328,6 +333,8 @@ Result DiaryStore::readRecord(qint64 id, bool *gone)
     }
     d->storedDate = Sqlite::bytes(statement, 0).toByteArray();
     d->storedEntry = Sqlite::bytes(statement, 1).toByteArray();
+    d->recordKey = Sqlite::bytes(statement, 2).toByteArray();
+    d->recordVersion = Sqlite::bytes(statement, 3).toByteArray();
     // Reset, so that no read stays open between moves.
     sqlite3_reset(statement);
     d->record = DiaryRecord{id, StoredText::decode(d->storedDate), QString()};
@@ -468,7 +475,8 @@ void DiaryStore::cancelNew()
 DiaryStore::StoredCheck DiaryStore::checkStored(qint64 id) const
 {
     sqlite3 *connection = d->handle();
-    SqliteStatement select(connection, "SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    SqliteStatement select(connection, "SELECT \"Entry Date\", \"Entry\", \"Entry Key\", \"Version\" "
+                                       "FROM \"Date Sort\" WHERE \"Id\" = ?");
     if (!select.prepared())
         return StoredCheck::Failed;
     select.bind(1, id);
@@ -477,8 +485,12 @@ DiaryStore::StoredCheck DiaryStore::checkStored(qint64 id) const
         return StoredCheck::Deleted;
     if (status != SQLITE_ROW)
         return StoredCheck::Failed;
-    return select.bytes(0) == d->storedDate && select.bytes(1) == d->storedEntry ? StoredCheck::AsRead
-                                                                               : StoredCheck::Changed;
+    // The id may name another entry now, in a copy of the diary that another machine wrote.
+    if (select.bytes(2) != d->recordKey)
+        return StoredCheck::Deleted;
+    return select.bytes(0) == d->storedDate && select.bytes(1) == d->storedEntry && select.bytes(3) == d->recordVersion
+               ? StoredCheck::AsRead
+               : StoredCheck::Changed;
 }
 
 Result DiaryStore::beginWrite()
@@ -622,36 +634,38 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     const bool entryUnchanged = !d->newRecord && values.entry == d->record.entry &&
                                 !(d->record.unsealed && d->crypto);
     const bool dateUnchanged = !d->newRecord && values.entryDate == d->record.entryDate;
-    const std::optional<qint64> before = SearchIndex::changeCount(connection);
-    if (d->newRecord) {
-        // The entry is written once its id is known, since a sealed entry is bound to its id.
-        SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
-                                           "VALUES ('', '', '')");
-        const Result inserted = insert.execute();
-        if (!inserted)
-            return endWrite(inserted);
-        id = sqlite3_last_insert_rowid(connection);
-    }
-    const QByteArray date = dateUnchanged ? d->storedDate : values.entryDate.toUtf8();
-    const QByteArray entry = entryUnchanged ? d->storedEntry : storedForm(values.entry, id);
     Result written = Result::success();
-    if (!dateUnchanged) {
-        SqliteStatement update(connection, "UPDATE \"Date Sort\" SET \"Entry Date\" = ?, \"Sort Key\" = ? WHERE \"Id\" = ?");
-        update.bind(1, date);
-        update.bind(2, SortKey::of(values.entryDate, id).toUtf8());
-        update.bind(3, id);
+    if (d->newRecord) {
+        NewRow row;
+        row.entryDate = values.entryDate;
+        row.entry = values.entry;
+        written = insertRow(row, &id);
+    } else if (!dateUnchanged || !entryUnchanged) {
+        // One statement, so that the change is one new version of the entry.
+        const std::optional<qint64> before = SearchIndex::changeCount(connection);
+        QByteArray sql = "UPDATE \"Date Sort\" SET ";
+        if (!dateUnchanged)
+            sql += "\"Entry Date\" = ?1, \"Sort Key\" = ?2";
+        if (!entryUnchanged)
+            sql += dateUnchanged ? "\"Entry\" = ?3" : ", \"Entry\" = ?3";
+        sql += " WHERE \"Id\" = ?4";
+        SqliteStatement update(connection, sql.constData());
+        if (!dateUnchanged) {
+            update.bind(1, values.entryDate.toUtf8());
+            update.bind(2, SortKey::of(values.entryDate, id).toUtf8());
+        }
+        if (!entryUnchanged)
+            update.bind(3, storedForm(values.entry, id));
+        update.bind(4, id);
         written = update.execute();
+        if (written && !entryUnchanged)
+            written = indexInWrite(before, id, &values.entry);
     }
-    if (written && !entryUnchanged) {
-        SqliteStatement update(connection, "UPDATE \"Date Sort\" SET \"Entry\" = ? WHERE \"Id\" = ?");
-        update.bind(1, entry);
-        update.bind(2, id);
-        written = update.execute();
-    }
-    if (written && !entryUnchanged)
-        written = indexInWrite(before, id, &values.entry);
     if (written)
         dropDraftInWrite();
+    // The record as it is stored now, with the version its change was given.
+    if (written)
+        written = readStoredFields(id) ? Result::success() : Result::failure(Sqlite::errorOf(connection));
     written = endWrite(written);
     if (!written)
         return written;
@@ -663,10 +677,52 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     }
     const EntryState state = entryUnchanged ? d->record.state : EntryState::Readable;
     d->record = DiaryRecord{id, values.entryDate, values.entry, state};
-    d->storedDate = date;
-    d->storedEntry = entry;
     d->lastModified = id;
     return Result::success();
+}
+
+Result DiaryStore::insertRow(const NewRow &row, qint64 *id)
+{
+    sqlite3 *connection = d->handle();
+    // The diary never gives an id twice: the next one lies past every id it ever gave.
+    SqliteStatement next(connection, "SELECT max(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = 'Date Sort'), 0), "
+                                     "COALESCE((SELECT max(\"Id\") FROM \"Date Sort\"), 0)) + 1");
+    if (!next.prepared() || sqlite3_step(next.get()) != SQLITE_ROW)
+        return Result::failure(Sqlite::errorOf(connection));
+    const qint64 newId = sqlite3_column_int64(next.get(), 0);
+    const std::optional<qint64> before = SearchIndex::changeCount(connection);
+    SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Id\", \"Entry Date\", \"Entry\", \"Sort Key\", "
+                                       "\"Entry Key\", \"Version\", \"History\", \"Changed\") "
+                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, newId);
+    insert.bind(2, row.entryDate.toUtf8());
+    insert.bind(3, storedForm(row.entry, newId));
+    insert.bind(4, (row.sortDate.isEmpty() ? SortKey::of(row.entryDate, newId) : SortKey::withDate(row.sortDate, newId))
+                       .toUtf8());
+    insert.bind(5, row.key);
+    insert.bind(6, row.version);
+    insert.bind(7, row.history);
+    insert.bind(8, row.changed);
+    Result inserted = insert.execute();
+    if (inserted)
+        inserted = indexInWrite(before, newId, &row.entry);
+    if (inserted && id)
+        *id = newId;
+    return inserted;
+}
+
+bool DiaryStore::readStoredFields(qint64 id)
+{
+    SqliteStatement select(d->handle(), "SELECT \"Entry Date\", \"Entry\", \"Entry Key\", \"Version\" "
+                                        "FROM \"Date Sort\" WHERE \"Id\" = ?");
+    select.bind(1, id);
+    if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
+        return false;
+    d->storedDate = select.bytes(0).toByteArray();
+    d->storedEntry = select.bytes(1).toByteArray();
+    d->recordKey = select.bytes(2).toByteArray();
+    d->recordVersion = select.bytes(3).toByteArray();
+    return true;
 }
 
 void DiaryStore::becomeNewRecord()

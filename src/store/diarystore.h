@@ -304,6 +304,27 @@ private:
     /** The bytes to store for an entry of the record with that id: sealed when the diary is
      *  encrypted. The diary is not locked. */
     QByteArray storedForm(const QString &entry, qint64 id) const;
+    /** A row to add to the diary. */
+    struct NewRow
+    {
+        QString entryDate;
+        /** The text in the clear, sealed as it is written when the diary is encrypted. */
+        QString entry;
+        /** The date the row sorts by, as another copy's sort key gave it ("2026-03-05", or "~"
+         *  for none); empty: read from the date here. */
+        QString sortDate;
+        /** The stamps another copy gave the entry; empty: stamped as a new entry. */
+        QByteArray key;
+        QByteArray version;
+        QByteArray history;
+        QByteArray changed;
+    };
+    /** Adds the row inside the write under way, with the id the diary gives it next (a sealed
+     *  entry is bound to its id, so the id is known before the row is written), in one insert;
+     *  its search words follow. The new id, or the failure. */
+    Result insertRow(const NewRow &row, qint64 *id);
+    /** Reads the stored fields and stamps of the record with that id as the current record's. */
+    bool readStoredFields(qint64 id);
     /** Keeps the search index in step with the write under way of the entry with that id: its
      *  new text, or nothing when it was deleted. before is the diary's count of changes when
      *  the write began. An index in the file is written in the same transaction; one that

@@ -5,6 +5,7 @@
 #include "store/diarystore.h"
 #include "store/entrycrypto.h"
 #include "store/memorysearchindex.h"
+#include "store/sqlitestatement.h"
 
 #include <sqlite3.h>
 
@@ -42,6 +43,9 @@ struct DiaryStore::Private
     // back unchanged is not written at all.
     QByteArray storedDate;
     QByteArray storedEntry;
+    // The current record's identity and version (see EntryStamps), as read with it.
+    QByteArray recordKey;
+    QByteArray recordVersion;
     // Writes since the diary opened, and how many of them a checkpoint has moved into the file.
     quint64 writes = 0;
     qint64 lastModified = 0;
@@ -84,11 +88,5 @@ struct DiaryStore::Private
     QSqlDatabase database() const { return QSqlDatabase::database(connection, false); }
 
     // The SQLite connection under the Qt one, for the reads that go through every record.
-    sqlite3 *handle() const
-    {
-        const QVariant value = database().driver()->handle();
-        if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
-            return nullptr;
-        return *static_cast<sqlite3 *const *>(value.data());
-    }
+    sqlite3 *handle() const { return Sqlite::handleOf(database()); }
 };

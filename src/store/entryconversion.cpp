@@ -1,6 +1,7 @@
 #include "store/entryconversion.h"
 
 #include "store/entrycrypto.h"
+#include "store/entrystamps.h"
 #include "store/searchindex.h"
 #include "store/sqlitestatement.h"
 
@@ -215,14 +216,17 @@ Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
             stored = SearchIndex::removeFromFile(connection);
         if (!stored)
             return stored;
-        const Result changed = changeEveryEntry(
-            connection,
-            [&crypto](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
-                if (!EntryCrypto::isSealed(text))
-                    replacement = crypto.sealUtf8(text, id);
-                return Result::success();
-            },
-            progress);
+        // Sealed, an entry says what it said: it keeps its version.
+        const Result changed = EntryStamps::withoutStamping(connection, [&] {
+            return changeEveryEntry(
+                connection,
+                [&crypto](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
+                    if (!EntryCrypto::isSealed(text))
+                        replacement = crypto.sealUtf8(text, id);
+                    return Result::success();
+                },
+                progress);
+        });
         if (!changed)
             return changed;
         return changeEveryDraft(connection, [&crypto](qint64 record, QByteArrayView text) -> std::optional<QByteArray> {
@@ -240,20 +244,22 @@ Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
         const Result same = checkKey(connection, wrappedKey);
         if (!same)
             return same;
-        const Result changed = changeEveryEntry(
-            connection,
-            [&](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
-                if (!EntryCrypto::isSealed(text))
+        const Result changed = EntryStamps::withoutStamping(connection, [&] {
+            return changeEveryEntry(
+                connection,
+                [&](qint64 id, QByteArrayView text, std::optional<QByteArray> &replacement) {
+                    if (!EntryCrypto::isSealed(text))
+                        return Result::success();
+                    replacement = crypto.openUtf8(text, id);
+                    if (!replacement)
+                        return Result::failure(
+                            QStringLiteral("The entry dated \"%1\" is damaged and cannot be decrypted, so no entry "
+                                           "was decrypted. Write over that entry or delete it, and try again.")
+                                .arg(entryDate(connection, id)));
                     return Result::success();
-                replacement = crypto.openUtf8(text, id);
-                if (!replacement)
-                    return Result::failure(
-                        QStringLiteral("The entry dated \"%1\" is damaged and cannot be decrypted, so no entry "
-                                       "was decrypted. Write over that entry or delete it, and try again.")
-                            .arg(entryDate(connection, id)));
-                return Result::success();
-            },
-            progress);
+                },
+                progress);
+        });
         if (!changed)
             return changed;
         const Result drafts = changeEveryDraft(connection, [&crypto](qint64 record, QByteArrayView text) {

@@ -43,8 +43,23 @@ QDate dateOf(const QString &entryDate)
 QString of(const QString &entryDate, qint64 rowId)
 {
     const QDate date = dateOf(entryDate);
-    const QString prefix = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("~");
-    return prefix + QLatin1Char('|') + QStringLiteral("%1").arg(rowId, 16, 10, QLatin1Char('0'));
+    return withDate(date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QStringLiteral("~"), rowId);
+}
+
+QString withDate(const QString &date, qint64 rowId)
+{
+    return date + QLatin1Char('|') + QStringLiteral("%1").arg(rowId, 16, 10, QLatin1Char('0'));
+}
+
+QString dateOfKey(QByteArrayView key)
+{
+    const qsizetype bar = key.indexOf('|');
+    if (bar <= 0)
+        return QString();
+    const QString date = QString::fromLatin1(key.first(bar));
+    if (date == QLatin1String("~") || QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return date;
+    return QString();
 }
 
 } // namespace SortKey

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 
@@ -15,5 +16,12 @@ QDate dateOf(const QString &entryDate);
 /** The key that sorts a record: its date (or a mark after every date) and its row id, so that
  *  every key is unique and a plain ORDER BY gives the diary's order. */
 QString of(const QString &entryDate, qint64 rowId);
+
+/** The key of a row whose date another copy of the diary read already: "2026-03-05", or "~"
+ *  for none, as the head of that copy's key gives it. */
+QString withDate(const QString &date, qint64 rowId);
+
+/** The date at the head of a key ("2026-03-05", or "~"); empty when the key has none. */
+QString dateOfKey(QByteArrayView key);
 
 } // namespace SortKey

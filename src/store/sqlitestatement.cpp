@@ -1,5 +1,9 @@
 #include "store/sqlitestatement.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
 SqliteStatement::SqliteStatement(sqlite3 *connection, const char *sql) : m_connection(connection)
 {
     m_status = sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr);
@@ -39,6 +43,14 @@ QByteArrayView SqliteStatement::bytes(int column) const
 }
 
 namespace Sqlite {
+
+sqlite3 *handleOf(const QSqlDatabase &database)
+{
+    const QVariant value = database.driver() ? database.driver()->handle() : QVariant();
+    if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(value.data());
+}
 
 QString errorOf(sqlite3 *connection)
 {

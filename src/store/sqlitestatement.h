@@ -34,7 +34,12 @@ private:
     int m_status = SQLITE_ERROR;
 };
 
+class QSqlDatabase;
+
 namespace Sqlite {
+
+/** The SQLite connection under a Qt one; nothing when it is not open or not SQLite. */
+sqlite3 *handleOf(const QSqlDatabase &database);
 
 /** The text of the connection's last failure. */
 QString errorOf(sqlite3 *connection);

@@ -301,7 +301,7 @@ void DiaryImportTest::failedImportAddsNothing()
     QVERIFY(store.open(m_path));
     QVERIFY(addEntry(store, QStringLiteral("2026-03-05"), QStringLiteral("kept")));
     // Another tool's trigger refuses one of the entries, after others were written.
-    QVERIFY(runSql(m_path, "CREATE TRIGGER refuse BEFORE UPDATE OF \"Entry\" ON \"Date Sort\" "
+    QVERIFY(runSql(m_path, "CREATE TRIGGER refuse BEFORE INSERT ON \"Date Sort\" "
                            "WHEN NEW.\"Entry\" LIKE '%poison%' BEGIN SELECT RAISE(ABORT, 'refused here'); END"));
     const Result imported = store.importEntries(listed({{QStringLiteral("2026-01-01"), QStringLiteral("fine")},
                                                         {QStringLiteral("2026-01-02"), QStringLiteral("poison")},

@@ -439,7 +439,8 @@ void DiarySearchTest::droppedTriggersLeaveTheIndexOutOfStep()
         QVERIFY(store.buildSearchIndex());
         QCOMPARE(found(store, QStringLiteral("heron")).size(), 1);
     }
-    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'")),
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                        "name LIKE 'Count Entry Changes%'")),
              QList<QStringList>{{QStringLiteral("3")}});
 }
 

@@ -130,7 +130,7 @@ void DiaryStoreTest::schemaIsReadableByOtherTools()
     }
     const auto rows = sql(m_path, QStringLiteral("SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\""));
     QCOMPARE(rows, (QList<QStringList>{{QStringLiteral("12-13-2026"), QStringLiteral("{\\rtf1 hello}")}}));
-    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("3"));
+    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("4"));
     QCOMPARE(sql(m_path, QStringLiteral("PRAGMA journal_mode")).value(0).value(0), QStringLiteral("delete"));
     // Listing the dates in order reads only the index.
     const auto plan = sql(m_path, QStringLiteral("EXPLAIN QUERY PLAN SELECT rowid, \"Entry Date\" FROM "
@@ -405,7 +405,7 @@ void DiaryStoreTest::legacyDiaryIsMigrated()
     QVERIFY(store.open(m_path));
     QCOMPARE(store.current()->entry, QStringLiteral("first"));
     QCOMPARE(datesInOrder(store), (QStringList{QStringLiteral("2026-01-01"), QStringLiteral("2026-02-01")}));
-    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("3"));
+    QCOMPARE(sql(m_path, QStringLiteral("PRAGMA user_version")).value(0).value(0), QStringLiteral("4"));
 }
 
 void DiaryStoreTest::twoStoresShareOneFile()

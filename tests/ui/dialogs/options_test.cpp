@@ -426,7 +426,6 @@ void OptionsTest::compressNow()
         QVERIFY(diary.moveNext());
     }
     QVERIFY(diary.compact(QDate(2026, 1, 1)));
-    const qint64 sizeBefore = QFileInfo(path).size();
     QStringList kept;
     QVERIFY(diary.moveFirst());
     do
@@ -439,6 +438,7 @@ void OptionsTest::compressNow()
         QVERIFY(diary.updateRecord(PendingEdit{QStringLiteral("tmp"), big}));
         QVERIFY(diary.deleteCurrent());
     }
+    const qint64 sizeGrown = QFileInfo(path).size();
     OptionsFixture f;
     f.state.DaysSinceCompress = 30;
     auto *options = new Options(f.state, f.doubles.services, &diary);
@@ -449,7 +449,7 @@ void OptionsTest::compressNow()
     QVERIFY(f.doubles.prompts.messages.isEmpty());
     QCOMPARE(options->txtLastCompress->text(), QStringLiteral("The diary was last compressed 0 day(s) ago."));
     QCOMPARE(f.state.DaysSinceCompress, quint8(0));
-    QVERIFY(QFileInfo(path).size() <= sizeBefore);
+    QVERIFY(QFileInfo(path).size() < sizeGrown);
     QStringList after;
     QVERIFY(diary.moveFirst());
     do

@@ -1,0 +1,276 @@
+#include "store/entrystamps.h"
+
+#include "store/sqlitestatement.h"
+
+#include <QCryptographicHash>
+#include <QList>
+
+#include <sqlite3.h>
+
+namespace EntryStamps {
+namespace {
+
+// Tokens of 32 hexadecimal digits; a history of KeptVersions of them with their blanks.
+constexpr int TokenLength = 32;
+constexpr int HistoryLength = KeptVersions * (TokenLength + 1) - 1;
+
+const char *const Now = "strftime('%Y-%m-%dT%H:%M:%fZ', 'now')";
+
+QByteArray token(const QByteArray &seed)
+{
+    return QCryptographicHash::hash(seed, QCryptographicHash::Sha256).toHex().left(TokenLength);
+}
+
+QByteArray insertTrigger()
+{
+    return QByteArray("CREATE TRIGGER IF NOT EXISTS \"Stamp Entry (insert)\" AFTER INSERT ON \"Date Sort\" "
+                      "WHEN NEW.\"Entry Key\" = '' OR NEW.\"Version\" = '' BEGIN "
+                      "UPDATE \"Date Sort\" SET "
+                      "\"Entry Key\" = CASE WHEN NEW.\"Entry Key\" = '' THEN lower(hex(randomblob(16))) "
+                      "ELSE NEW.\"Entry Key\" END, "
+                      "\"Version\" = CASE WHEN NEW.\"Version\" = '' THEN lower(hex(randomblob(16))) "
+                      "ELSE NEW.\"Version\" END, "
+                      "\"Changed\" = ") +
+           Now + " WHERE \"Id\" = NEW.\"Id\"; END";
+}
+
+QByteArray updateTrigger()
+{
+    // Only a change of the date or the text that keeps the version is stamped: a writer that
+    // gives the row a version of its own knows what it is.
+    return QByteArray("CREATE TRIGGER IF NOT EXISTS \"Stamp Entry (update)\" AFTER UPDATE OF \"Entry Date\", \"Entry\" "
+                      "ON \"Date Sort\" WHEN NEW.\"Version\" IS OLD.\"Version\" AND "
+                      "(NEW.\"Entry Date\" IS NOT OLD.\"Entry Date\" OR NEW.\"Entry\" IS NOT OLD.\"Entry\") BEGIN "
+                      "UPDATE \"Date Sort\" SET \"Version\" = lower(hex(randomblob(16))), "
+                      "\"History\" = substr(trim(OLD.\"History\" || ' ' || OLD.\"Version\"), -") +
+           QByteArray::number(HistoryLength) + "), \"Changed\" = " + Now + " WHERE \"Id\" = NEW.\"Id\"; END";
+}
+
+QByteArray deleteTrigger()
+{
+    return QByteArray("CREATE TRIGGER IF NOT EXISTS \"Stamp Entry (delete)\" AFTER DELETE ON \"Date Sort\" "
+                      "WHEN OLD.\"Entry Key\" <> '' BEGIN "
+                      "INSERT OR REPLACE INTO \"Deleted Entries\" (\"Entry Key\", \"Version\", \"History\", \"Deleted\") "
+                      "VALUES (OLD.\"Entry Key\", OLD.\"Version\", OLD.\"History\", ") +
+           Now + "); END";
+}
+
+Result createTriggers(sqlite3 *diary)
+{
+    for (const QByteArray &sql : {insertTrigger(), updateTrigger(), deleteTrigger()}) {
+        const Result created = Sqlite::execute(diary, sql.constData());
+        if (!created)
+            return created;
+    }
+    return Result::success();
+}
+
+Result createTableAndIndex(sqlite3 *diary)
+{
+    Result result = Sqlite::execute(diary, "CREATE TABLE IF NOT EXISTS \"Deleted Entries\" ("
+                                           "\"Entry Key\" TEXT NOT NULL, \"Version\" TEXT NOT NULL, "
+                                           "\"History\" TEXT NOT NULL DEFAULT '', \"Deleted\" TEXT NOT NULL DEFAULT '', "
+                                           "PRIMARY KEY (\"Entry Key\", \"Version\"))");
+    if (result)
+        result = Sqlite::execute(diary, "CREATE INDEX IF NOT EXISTS \"Date Sort Keys\" ON \"Date Sort\" "
+                                        "(\"Entry Key\", \"Version\")");
+    return result;
+}
+
+int triggerCount(sqlite3 *diary)
+{
+    SqliteStatement select(diary, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
+                                  "tbl_name = 'Date Sort' AND name LIKE 'Stamp Entry (%'");
+    if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int(select.get(), 0);
+}
+
+bool hasColumn(sqlite3 *diary, const char *column)
+{
+    SqliteStatement info(diary, "PRAGMA table_info(\"Date Sort\")");
+    while (info.prepared() && sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (info.bytes(1) == QByteArrayView(column))
+            return true;
+    }
+    return false;
+}
+
+// Rows without an identity, added while the triggers were gone: new entries, each its own.
+Result stampUnstamped(sqlite3 *diary)
+{
+    return Sqlite::execute(diary, (QByteArray("UPDATE \"Date Sort\" SET "
+                                              "\"Entry Key\" = lower(hex(randomblob(16))), "
+                                              "\"Version\" = CASE WHEN \"Version\" = '' THEN lower(hex(randomblob(16))) "
+                                              "ELSE \"Version\" END, \"Changed\" = ") +
+                                   Now + " WHERE \"Entry Key\" = ''")
+                                      .constData());
+}
+
+bool anyUnstamped(sqlite3 *diary)
+{
+    SqliteStatement select(diary, "SELECT 1 FROM \"Date Sort\" WHERE \"Entry Key\" = '' LIMIT 1");
+    return select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
+QList<QByteArrayView> tokens(QByteArrayView history)
+{
+    QList<QByteArrayView> found;
+    qsizetype start = 0;
+    while (start < history.size()) {
+        qsizetype end = history.indexOf(' ', start);
+        if (end < 0)
+            end = history.size();
+        if (end > start)
+            found.append(history.sliced(start, end - start));
+        start = end + 1;
+    }
+    return found;
+}
+
+} // namespace
+
+QByteArray derivedKey(QByteArrayView created, qint64 id)
+{
+    return token(QByteArray("Quillo 96 entry|") + created.toByteArray() + '|' + QByteArray::number(id));
+}
+
+QByteArray derivedVersion(QByteArrayView key, QByteArrayView date, QByteArrayView entry)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData("Quillo 96 version|");
+    hash.addData(key);
+    hash.addData(QByteArrayView("|", 1));
+    hash.addData(QByteArray::number(date.size()));
+    hash.addData(QByteArrayView("|", 1));
+    hash.addData(date);
+    hash.addData(entry);
+    return hash.result().toHex().left(TokenLength);
+}
+
+QByteArray splitKey(QByteArrayView key, QByteArrayView version)
+{
+    return token(QByteArray("Quillo 96 kept apart|") + key.toByteArray() + '|' + version.toByteArray());
+}
+
+QByteArray createdOf(sqlite3 *diary)
+{
+    SqliteStatement select(diary, "SELECT \"Value\" FROM \"Diary Info\" WHERE \"Name\" = 'Created'");
+    if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
+        return QByteArray();
+    return select.bytes(0).toByteArray();
+}
+
+Result addTo(sqlite3 *diary)
+{
+    Result result = Result::success();
+    for (const char *column : {"Entry Key", "Version", "History", "Changed"}) {
+        if (result && !hasColumn(diary, column))
+            result = Sqlite::execute(diary, (QByteArray("ALTER TABLE \"Date Sort\" ADD COLUMN \"") + column +
+                                             "\" TEXT NOT NULL DEFAULT ''")
+                                                .constData());
+    }
+    if (result)
+        result = createTableAndIndex(diary);
+    if (!result)
+        return result;
+    const QByteArray created = createdOf(diary);
+    QList<qint64> ids;
+    {
+        SqliteStatement select(diary, "SELECT \"Id\" FROM \"Date Sort\" WHERE \"Entry Key\" = ''");
+        int status = SQLITE_ERROR;
+        while (select.prepared() && (status = sqlite3_step(select.get())) == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(select.get(), 0));
+        if (status != SQLITE_DONE)
+            return Result::failure(Sqlite::errorOf(diary));
+    }
+    SqliteStatement read(diary, "SELECT \"Entry Date\", \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    SqliteStatement stamp(diary, "UPDATE \"Date Sort\" SET \"Entry Key\" = ?, \"Version\" = ? WHERE \"Id\" = ?");
+    if (!read.prepared() || !stamp.prepared())
+        return Result::failure(Sqlite::errorOf(diary));
+    for (const qint64 id : std::as_const(ids)) {
+        read.bind(1, id);
+        if (sqlite3_step(read.get()) != SQLITE_ROW) {
+            sqlite3_reset(read.get());
+            return Result::failure(Sqlite::errorOf(diary));
+        }
+        const QByteArray key = derivedKey(created, id);
+        const QByteArray version = derivedVersion(key, read.bytes(0), read.bytes(1));
+        sqlite3_reset(read.get());
+        stamp.bind(1, key);
+        stamp.bind(2, version);
+        stamp.bind(3, id);
+        result = stamp.execute();
+        if (!result)
+            return result;
+    }
+    return createTriggers(diary);
+}
+
+Result keep(sqlite3 *diary)
+{
+    const bool triggers = triggerCount(diary) == 3;
+    if (triggers && !anyUnstamped(diary))
+        return Result::success();
+    const bool ownTransaction = sqlite3_get_autocommit(diary) != 0;
+    Result result = Sqlite::execute(diary, ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT \"Keep Stamps\"");
+    if (!result)
+        return result;
+    result = createTableAndIndex(diary);
+    if (result)
+        result = createTriggers(diary);
+    if (result)
+        result = stampUnstamped(diary);
+    if (ownTransaction) {
+        result = result ? Sqlite::execute(diary, "COMMIT") : result;
+        if (!result)
+            Sqlite::execute(diary, "ROLLBACK");
+        return result;
+    }
+    if (!result)
+        Sqlite::execute(diary, "ROLLBACK TO \"Keep Stamps\"");
+    Sqlite::execute(diary, "RELEASE \"Keep Stamps\"");
+    return result;
+}
+
+Result withoutStamping(sqlite3 *diary, const std::function<Result()> &work)
+{
+    // Inside the transaction under way: should the work fail, the trigger comes back with the
+    // rollback.
+    Result result = Sqlite::execute(diary, "DROP TRIGGER IF EXISTS \"Stamp Entry (update)\"");
+    if (result)
+        result = work();
+    if (result)
+        result = Sqlite::execute(diary, updateTrigger().constData());
+    return result;
+}
+
+bool knows(QByteArrayView version, QByteArrayView ownVersion, QByteArrayView history)
+{
+    if (version.isEmpty())
+        return false;
+    if (version == ownVersion)
+        return true;
+    const QList<QByteArrayView> earlier = tokens(history);
+    return std::find(earlier.cbegin(), earlier.cend(), version) != earlier.cend();
+}
+
+QByteArray joinedHistory(QByteArrayView history, QByteArrayView other)
+{
+    QList<QByteArrayView> joined = tokens(history);
+    for (const QByteArrayView version : tokens(other)) {
+        if (!joined.contains(version))
+            joined.append(version);
+    }
+    if (joined.size() > KeptVersions)
+        joined = joined.mid(joined.size() - KeptVersions);
+    QByteArray text;
+    for (const QByteArrayView version : std::as_const(joined)) {
+        if (!text.isEmpty())
+            text.append(' ');
+        text.append(version);
+    }
+    return text;
+}
+
+} // namespace EntryStamps
