@@ -41,6 +41,10 @@ Result DiaryStore::writeDraft(const PendingEdit &edit)
         return Result::failure(QStringLiteral("There is no entry to keep a draft of."));
     if (isLocked())
         return Result::failure(lockedMessage());
+    // A draft is written into the file at the diary's path only; the next write or look takes
+    // up another file put there.
+    if (fileAtPath() != FileAtPath::Same)
+        return Result::failure(QStringLiteral("The diary file was replaced; the draft waits."));
     const qint64 record = d->newRecord ? 0 : d->record.id;
     const QByteArray entry = storedForm(edit.entry, record);
     return withoutWaiting(connection, [&] {

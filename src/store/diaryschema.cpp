@@ -231,26 +231,17 @@ bool createPrivateFile(const QString &path)
     return true;
 }
 
-Result createDiaryFile(const QString &path)
+namespace {
+
+// Builds a file under a name of its own beside the path and gives it the path once it is
+// complete, never replacing a file that is there by then (which then stands).
+Result buildInPlace(const QString &path, const std::function<Result(const QString &building)> &build)
 {
-    // A file of the old building name is ours: one left by an interrupted creation goes.
-    QFile::remove(path + QStringLiteral(".new"));
-    QFile::remove(path + QStringLiteral(".new-journal"));
-    // Each start builds under a name of its own, so two first starts at once never build in
-    // the same file; the first to finish puts its diary in place and the other opens that one.
     const QString building =
         path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     if (!createPrivateFile(building))
         return Result::failure(lastSystemError());
-    const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    Result created = Result::success();
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        database.setDatabaseName(building);
-        created = database.open() ? create(database) : Result::failure(database.lastError().text());
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(connection);
+    Result created = build(building);
     if (created && !moveIntoPlace(building, path) && !QFileInfo::exists(path))
         created = Result::failure(lastSystemError());
     QFile::remove(building);
@@ -265,6 +256,52 @@ Result createDiaryFile(const QString &path)
         ::close(descriptor);
     }
     return Result::success();
+}
+
+} // namespace
+
+Result createDiaryFile(const QString &path)
+{
+    // A file of the old building name is ours: one left by an interrupted creation goes.
+    QFile::remove(path + QStringLiteral(".new"));
+    QFile::remove(path + QStringLiteral(".new-journal"));
+    // Each start builds under a name of its own, so two first starts at once never build in
+    // the same file; the first to finish puts its diary in place and the other opens that one.
+    return buildInPlace(path, [](const QString &building) {
+        const QString connection = QStringLiteral("create-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Result created = Result::success();
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            database.setDatabaseName(building);
+            created = database.open() ? create(database) : Result::failure(database.lastError().text());
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return created;
+    });
+}
+
+Result writeCopy(sqlite3 *source, const QString &path)
+{
+    return buildInPlace(path, [source](const QString &building) {
+        sqlite3 *target = nullptr;
+        Result copied = Result::success();
+        if (sqlite3_open_v2(QFile::encodeName(building).constData(), &target, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK) {
+            copied = Result::failure(Sqlite::errorOf(target));
+        } else if (sqlite3_backup *backup = sqlite3_backup_init(target, "main", source, "main")) {
+            const int status = sqlite3_backup_step(backup, -1);
+            sqlite3_backup_finish(backup);
+            if (status != SQLITE_DONE)
+                copied = Result::failure(QString::fromUtf8(sqlite3_errstr(status)));
+            else
+                copied = Sqlite::execute(target, "PRAGMA journal_mode = DELETE");
+        } else {
+            copied = Result::failure(Sqlite::errorOf(target));
+        }
+        sqlite3_close(target);
+        return copied;
+    });
 }
 
 QString lastSystemError()

@@ -3,6 +3,7 @@
 #include "store/result.h"
 
 class QSqlDatabase;
+struct sqlite3;
 
 /** The layout of a diary file and the checks that keep foreign files untouched.
  *
@@ -26,6 +27,10 @@ bool createPrivateFile(const QString &path);
  *  temporary name beside the path and moved there when complete, so that a diary is never
  *  found half made; an existing file at the path is never replaced. */
 Result createDiaryFile(const QString &path);
+/** Writes the diary open on the connection, as it is now, to a new private file at the path,
+ *  built under a temporary name and moved there when complete; a file at the path is never
+ *  replaced. */
+Result writeCopy(sqlite3 *source, const QString &path);
 /** The reason the last file operation failed, from the system. */
 QString lastSystemError();
 

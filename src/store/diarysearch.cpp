@@ -73,6 +73,7 @@ std::unique_ptr<EntryCrypto> DiaryStore::beginMemoryIndexBuild()
     if (!isOpen() || !d->encrypted || !d->crypto)
         return nullptr;
     d->memoryIndexBuilding = true;
+    d->memoryIndexFileGeneration = d->fileGeneration;
     d->writesWhileBuilding.clear();
     return d->crypto->copy();
 }
@@ -85,6 +86,9 @@ Result DiaryStore::finishMemoryIndexBuild(std::unique_ptr<MemorySearchIndex> ind
         return Result::failure(QStringLiteral("The search index was not built."));
     if (!isOpen() || !d->encrypted || !d->crypto)
         return Result::failure(QStringLiteral("The diary's encryption changed while its search index was built."));
+    if (d->memoryIndexFileGeneration != d->fileGeneration)
+        return Result::failure(QStringLiteral("Another copy of the diary file was put in its place while its search "
+                                              "index was built."));
     // The writes made here since the build read the diary are indexed as the entries stand
     // now; a change of another program's among them leaves the index to be built again.
     d->memoryIndex = std::move(index);

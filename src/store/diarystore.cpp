@@ -4,6 +4,7 @@
 #include "store/diarystoreprivate.h"
 #include "store/entryconversion.h"
 #include "store/entrystamps.h"
+#include "store/fileidentity.h"
 #include "store/searchindex.h"
 #include "store/sortkey.h"
 #include "store/sqlitestatement.h"
@@ -29,6 +30,12 @@ QString changedElsewhere()
     return QStringLiteral("Another program changed this entry since Quillo 96 showed it, so your changes were "
                           "not saved and the other program's version was kept. Your text is still in the box: "
                           "save again to store it in place of that version.");
+}
+
+QString replacedWhileWriting()
+{
+    return QStringLiteral("Another copy of the diary file (from a file-sync service) was put in its place just as "
+                          "this was written, so nothing was written. Your text is still in the box: save again.");
 }
 
 QString deletedElsewhere()
@@ -84,35 +91,12 @@ Result DiaryStore::open(const QString &path)
 
 Result DiaryStore::openExisting(const QString &path)
 {
-    Result checked = DiarySchema::checkFile(path);
-    if (checked)
-        checked = DiarySchema::setAsideForeignLog(path);
-    if (!checked)
-        return checked;
-    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), d->connection);
-    database.setDatabaseName(path);
-    // Nothing is written to a file before it is known to be a diary of ours.
-    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
-    if (!database.open())
-        return Result::failure(QStringLiteral("The diary \"%1\" cannot be opened: %2")
-                                   .arg(path, describe(database.lastError())));
-    const Result recognised = DiarySchema::recognise(database);
-    if (!recognised) {
-        database.close();
-        return Result::failure(QStringLiteral("\"%1\" is not a diary: %2").arg(path, recognised.error));
-    }
-    const Result configured = DiarySchema::configure(database);
-    if (!configured) {
-        database.close();
-        return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2")
-                                   .arg(path, configured.error));
-    }
-    const Result migrated = DiarySchema::migrate(database);
-    if (!migrated) {
-        database.close();
-        return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2")
-                                   .arg(path, migrated.error));
-    }
+    FileIdentity identity;
+    const Result connected = connectTo(d->connection, path, &identity);
+    if (!connected)
+        return connected;
+    d->file = identity;
+    QSqlDatabase database = d->database();
     const Result encryption = readEncryption();
     if (!encryption) {
         database.close();
@@ -128,10 +112,55 @@ Result DiaryStore::openExisting(const QString &path)
         database.close();
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2").arg(path, keyed.error));
     }
-    // Entries a run that ended abruptly left in the log reach the file itself now, so that a
+    // Entries a run of an earlier release left in its log reach the file itself now, so that a
     // copy of the file alone holds them even when this run writes nothing.
     checkpoint(100);
     return loadRecordset();
+}
+
+Result DiaryStore::connectTo(const QString &connection, const QString &path, FileIdentity *identity)
+{
+    // The file's identity before and after it is opened: when they differ, another file was
+    // put at the path meanwhile, and that one is opened instead.
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > 0)
+            QSqlDatabase::removeDatabase(connection);
+        const std::optional<FileIdentity> before = FileIdentity::of(path);
+        Result checked = DiarySchema::checkFile(path);
+        if (checked)
+            checked = DiarySchema::setAsideForeignLog(path);
+        if (!checked)
+            return checked;
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        database.setDatabaseName(path);
+        // Nothing is written to a file before it is known to be a diary of ours.
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        const auto fail = [&database](const Result &result) {
+            database.close();
+            return result;
+        };
+        if (!database.open())
+            return Result::failure(QStringLiteral("The diary \"%1\" cannot be opened: %2")
+                                       .arg(path, describe(database.lastError())));
+        const Result recognised = DiarySchema::recognise(database);
+        if (!recognised)
+            return fail(Result::failure(QStringLiteral("\"%1\" is not a diary: %2").arg(path, recognised.error)));
+        const Result configured = DiarySchema::configure(database);
+        if (!configured)
+            return fail(Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2").arg(path, configured.error)));
+        const Result migrated = DiarySchema::migrate(database);
+        if (!migrated)
+            return fail(Result::failure(QStringLiteral("The diary \"%1\" cannot be used: %2").arg(path, migrated.error)));
+        const std::optional<FileIdentity> after = FileIdentity::of(path);
+        if (before && after && *before == *after) {
+            *identity = *after;
+            return Result::success();
+        }
+        database.close();
+        if (attempt == 2)
+            return Result::failure(QStringLiteral("The diary \"%1\" keeps being replaced by other files while it is "
+                                                  "opened.").arg(path));
+    }
 }
 
 Result DiaryStore::fillMissingSortKeys()
@@ -173,6 +202,21 @@ Result DiaryStore::fillMissingSortKeys()
 
 Result DiaryStore::loadRecordset()
 {
+    const Result read = readIds();
+    if (!read)
+        return read;
+    d->position = -1;
+    d->onRecord = false;
+    if (!d->ids.isEmpty()) {
+        const Result first = moveTo(0);
+        if (!first)
+            return first;
+    }
+    return Result::success();
+}
+
+Result DiaryStore::readIds()
+{
     d->ids.clear();
     ++d->idsGeneration;
     // The ids are read straight from SQLite: at 100,000 entries the generic query layer would
@@ -192,13 +236,6 @@ Result DiaryStore::loadRecordset()
     if (status != SQLITE_DONE) {
         d->ids.clear();
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be read: %2").arg(m_path, error));
-    }
-    d->position = -1;
-    d->onRecord = false;
-    if (!d->ids.isEmpty()) {
-        const Result first = moveTo(0);
-        if (!first)
-            return first;
     }
     return Result::success();
 }
@@ -276,6 +313,7 @@ Result DiaryStore::moveTo(int position)
     if (!written)
         return written;
     d->justDeleted = false;
+    d->goneOnFollow = false;
     const bool backwards = position < d->position;
     for (;;) {
         if (position < 0 || position >= d->ids.size()) {
@@ -445,6 +483,7 @@ Result DiaryStore::addNew()
         d->positionBeforeNew = d->position;
         d->onRecordBeforeNew = d->onRecord;
     }
+    d->goneOnFollow = false;
     d->newRecord = true;
     d->onRecord = true;
     d->position = static_cast<int>(d->ids.size());
@@ -461,6 +500,7 @@ void DiaryStore::cancelNew()
     // What was typed into the new entry is discarded on purpose.
     dropDraft();
     d->newRecord = false;
+    d->goneOnFollow = false;
     d->onRecord = false;
     d->record = DiaryRecord();
     d->position = d->positionBeforeNew;
@@ -500,9 +540,30 @@ Result DiaryStore::beginWrite()
         return Result::failure(QStringLiteral("The diary \"%1\" cannot be written.").arg(m_path));
     // The write lock is taken at once, so that what the checks find stays so until the commit.
     d->writesToIndex.clear();
-    const Result begun = Sqlite::execute(connection, "BEGIN IMMEDIATE");
+    Result begun = Sqlite::execute(connection, "BEGIN IMMEDIATE");
     if (!begun)
         return begun;
+    // The write goes to the file at the diary's path, never to one that lost its name there.
+    if (fileAtPath() != FileAtPath::Same) {
+        Sqlite::execute(connection, "ROLLBACK");
+        const Result followed = followFile();
+        if (!followed)
+            return followed;
+        // The copy taken up may be encrypted under a password not given here.
+        if (isLocked())
+            return Result::failure(QStringLiteral("Another copy of the diary file was put in its place, encrypted "
+                                                  "under a password that was not given here, so it is locked and "
+                                                  "nothing was written. Your text is still in the box: copy it, then "
+                                                  "start Quillo 96 again and give the diary's password."));
+        connection = d->handle();
+        begun = Sqlite::execute(connection, "BEGIN IMMEDIATE");
+        if (!begun)
+            return begun;
+        if (fileAtPath() != FileAtPath::Same) {
+            Sqlite::execute(connection, "ROLLBACK");
+            return Result::failure(replacedWhileWriting());
+        }
+    }
     // Another program may have encrypted, decrypted or re-keyed the diary since it was read:
     // nothing is written then, not in the clear into an encrypted diary, nor under a key that
     // no longer opens it.
@@ -523,6 +584,9 @@ Result DiaryStore::beginWrite()
 Result DiaryStore::endWrite(Result result)
 {
     sqlite3 *connection = d->handle();
+    // Another file may have been put at the path while the write was under way.
+    if (result && fileAtPath() != FileAtPath::Same)
+        result = Result::failure(replacedWhileWriting());
     if (result)
         result = Sqlite::execute(connection, "COMMIT");
     if (!result) {
@@ -545,6 +609,11 @@ Result DiaryStore::deleteCurrent()
     if (!begun) {
         rereadCurrent();
         return begun;
+    }
+    // The diary file taken up at the path may not hold the entry.
+    if (!d->onRecord || d->newRecord) {
+        endWrite(Result::failure(QString()));
+        return Result::failure(QStringLiteral("Another program had already deleted this entry."));
     }
     const qint64 id = d->record.id;
     switch (checkStored(id)) {
@@ -610,6 +679,17 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     }
     sqlite3 *connection = d->handle();
     qint64 id = d->record.id;
+    if (!d->onRecord) {
+        // The diary file taken up at the path does not hold the entry, and nothing was typed.
+        endWrite(Result::failure(QString()));
+        return Result::failure(QStringLiteral("Another program had already deleted this entry."));
+    }
+    if (d->goneOnFollow) {
+        // The entry is not in the diary file now at the path: said once, then saved as new.
+        d->goneOnFollow = false;
+        endWrite(Result::failure(QString()));
+        return Result::failure(deletedElsewhere());
+    }
     if (!d->newRecord) {
         // Nothing is written over a record that another program changed or deleted since it
         // was read here: its version stays, and the text typed here stays in the box.

@@ -91,6 +91,40 @@ public:
     bool isOpen() const;
     QString path() const { return m_path; }
 
+    // The file at the diary's path. A file-sync service replaces it by rename with another
+    // machine's copy; a person may move or remove it. No write ever goes to a file that has
+    // lost its name there.
+    enum class FileAtPath { Same, Replaced, Missing };
+    /** Whether the file at the diary's path is still the one open here. One look at the file's
+     *  status. */
+    FileAtPath fileAtPath() const;
+    /** What became of the diary file, as the person is told. */
+    struct FileEvent
+    {
+        enum class Kind {
+            /** Another file was put at the path; the store took it up. */
+            Replaced,
+            /** The file was gone from the path; it was written again there from the open diary. */
+            WrittenAgain,
+            /** The file was gone from the path and could not be written again. */
+            Lost,
+        };
+        Kind kind;
+        QString message;
+    };
+    /** Told of every such event as it happens, inside the store's work: the observer takes note
+     *  and acts once the store is done. */
+    void setFileObserver(std::function<void(const FileEvent &)> observer);
+    /** Takes up the file at the diary's path when it is not the one open: the file there is
+     *  opened, the recordset read again and the current record found by its identity (a change
+     *  typed into it is then saved under the usual checks: refused once when the entry changed
+     *  there, kept as a new entry when it is gone there); a file gone from the path is written
+     *  again there from the open diary, and taken up. Every write does this first; the program
+     *  calls it when it becomes active and when idle. */
+    Result followFile();
+    /** How many times the store took up another file at its path since the diary opened. */
+    quint64 fileGeneration() const;
+
     /** Gives a sort key to the rows that other tools added without one, so they take their
      *  place in the diary's order; open() does it. Finding none is one look into the index. */
     Result fillMissingSortKeys();
@@ -280,6 +314,17 @@ private:
     Result leaveNewRecordBy(int step);
     Result moveTo(int position);
     Result openExisting(const QString &path);
+    /** Opens the connection of that name to the diary file at the path, checked, configured and
+     *  brought to this version; the file's identity as it was opened. */
+    Result connectTo(const QString &connection, const QString &path, struct FileIdentity *identity);
+    /** Reads the recordset's ids in the diary's order. */
+    Result readIds();
+    /** Opens the file now at the path in place of the one open, and finds the current record in
+     *  it. */
+    Result takeUpFileAtPath();
+    void notifyFile(FileEvent::Kind kind, const QString &message);
+    /** The id of the entry with that identity; 0 when the diary has none. */
+    qint64 idOfKey(const QByteArray &key) const;
     Result loadRecordset();
     Result readEncryption();
     /** Reads the diary's encryption again when another program changed it: plain, encrypted

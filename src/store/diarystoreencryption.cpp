@@ -46,6 +46,9 @@ Result DiaryStore::unlockWith(const QByteArray &wrapped, std::unique_ptr<EntryCr
 
 Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &progress)
 {
+    // A conversion writes to the file at the diary's path.
+    if (const Result followed = followFile(); !followed)
+        return followed;
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection)
         return Result::failure(QStringLiteral("No diary is open."));
@@ -70,6 +73,9 @@ Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &pro
 
 Result DiaryStore::decryptEntries(const Progress &progress)
 {
+    // A conversion writes to the file at the diary's path.
+    if (const Result followed = followFile(); !followed)
+        return followed;
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection)
         return Result::failure(QStringLiteral("No diary is open."));
@@ -113,6 +119,9 @@ QByteArray DiaryStore::wrappedKey() const
 
 Result DiaryStore::restoreWrappedKey(const QByteArray &wrapped)
 {
+    // A conversion writes to the file at the diary's path.
+    if (const Result followed = followFile(); !followed)
+        return followed;
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection)
         return Result::failure(QStringLiteral("No diary is open."));

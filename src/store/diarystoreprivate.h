@@ -4,6 +4,7 @@
 
 #include "store/diarystore.h"
 #include "store/entrycrypto.h"
+#include "store/fileidentity.h"
 #include "store/memorysearchindex.h"
 #include "store/sqlitestatement.h"
 
@@ -81,6 +82,16 @@ struct DiaryStore::Private
     mutable QList<int> positionById;
     mutable QHash<qint64, int> positionBySparseId;
     mutable quint64 positionsGeneration = ~quint64(0);
+
+    // The file the connection has open, as the diary's path named it when it was opened.
+    std::optional<FileIdentity> file;
+    quint64 fileGeneration = 0;
+    std::function<void(const DiaryStore::FileEvent &)> fileObserver;
+    // The current record was gone from a file taken up at the path, while a change was typed
+    // into it: it is a new record now, and its first save is refused with the reason.
+    bool goneOnFollow = false;
+    // The file an index being built in memory reads.
+    quint64 memoryIndexFileGeneration = 0;
 
     // The statement that reads one record, prepared once: moves read through it.
     sqlite3_stmt *readRecord = nullptr;

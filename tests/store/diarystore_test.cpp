@@ -1,4 +1,5 @@
 #include "store/diarystore.h"
+#include "store/storetesting.h"
 #include "support/rawdiary.h"
 
 #include <QFile>
@@ -13,23 +14,7 @@
 
 namespace {
 
-// Bound controls as a test drives them: an edit is pending until the store writes it.
-struct Controls : PendingEditSource
-{
-    std::optional<PendingEdit> edit;
-    int written = 0;
-    int asked = 0;
-    std::optional<PendingEdit> pendingEdit() override
-    {
-        ++asked;
-        return edit;
-    }
-    void pendingEditWritten() override
-    {
-        edit.reset();
-        ++written;
-    }
-};
+using StoreTesting::Controls;
 
 using RawDiary::fileBytes;
 using RawDiary::sql;

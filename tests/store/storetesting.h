@@ -9,6 +9,24 @@
 
 namespace StoreTesting {
 
+/** Bound controls as a test drives them: an edit is pending until the store writes it. */
+struct Controls : PendingEditSource
+{
+    std::optional<PendingEdit> edit;
+    int written = 0;
+    int asked = 0;
+    std::optional<PendingEdit> pendingEdit() override
+    {
+        ++asked;
+        return edit;
+    }
+    void pendingEditWritten() override
+    {
+        edit.reset();
+        ++written;
+    }
+};
+
 /** Starts a new record and writes it. */
 inline Result addEntry(DiaryStore &store, const QString &date, const QString &text)
 {
