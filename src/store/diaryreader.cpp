@@ -3,6 +3,7 @@
 #include "store/diaryschema.h"
 #include "store/entryconversion.h"
 #include "store/entrycrypto.h"
+#include "store/entrystamps.h"
 #include "store/sortkey.h"
 #include "store/sqlitestatement.h"
 #include "store/storedtext.h"
@@ -96,6 +97,9 @@ std::unique_ptr<DiaryReader> DiaryReader::open(const QString &path, QString *err
     if (!hasEntry || !tableHas(connection, "Date Sort", "Entry Date"))
         return fail(QStringLiteral("\"Date Sort\" lacks the fields \"Entry Date\" and \"Entry\"."));
     reader->m_hasSortKey = tableHas(connection, "Date Sort", "Sort Key");
+    reader->m_stamped = tableHas(connection, "Date Sort", "Entry Key");
+    reader->m_hasId = tableHas(connection, "Date Sort", "Id");
+    tableHas(connection, "Deleted Entries", "Entry Key", &reader->m_hasDeletions);
     bool hasInfo = false;
     tableHas(connection, "Diary Info", "Name", &hasInfo);
     if (hasInfo) {
@@ -103,6 +107,7 @@ std::unique_ptr<DiaryReader> DiaryReader::open(const QString &path, QString *err
         if (!key)
             return fail(Sqlite::errorOf(connection));
         reader->m_wrappedKey = *key;
+        reader->m_created = EntryStamps::createdOf(connection);
     }
     // Sealed entries are bound to their row's id; a table of another tool may have no "Id".
     const char *read = tableHas(connection, "Date Sort", "Id") ? "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?"
@@ -198,4 +203,90 @@ ReadEntry DiaryReader::entry(const EntryHeading &heading) const
     read.state = opened.state;
     read.entry = opened.text();
     return read;
+}
+
+QByteArray DiaryReader::idColumn() const
+{
+    return m_hasId ? "\"Id\"" : "rowid";
+}
+
+std::unique_ptr<StampedRows::Cursor> DiaryReader::stampsInKeyOrder(QString *error) const
+{
+    if (m_stamped) {
+        std::unique_ptr<StampedRows::Cursor> cursor = StampedRows::Cursor::open(m_connection);
+        if (!cursor && error)
+            *error = Sqlite::errorOf(m_connection);
+        return cursor;
+    }
+    // An earlier release's diary: its stamps are made from its rows, and sorted here.
+    const QByteArray sql = "SELECT " + idColumn() + ", \"Entry Date\", \"Entry\" FROM \"Date Sort\"";
+    SqliteStatement select(m_connection, sql.constData());
+    QList<StampedRows::Stamp> stamps;
+    int status = SQLITE_ERROR;
+    while (select.prepared() && (status = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(select.get(), 0);
+        const QByteArray key = EntryStamps::derivedKey(m_created, id);
+        stamps.append(StampedRows::Stamp{key, id, EntryStamps::derivedVersion(key, select.bytes(1), select.bytes(2))});
+    }
+    if (status != SQLITE_DONE) {
+        if (error)
+            *error = Sqlite::errorOf(m_connection);
+        return nullptr;
+    }
+    return StampedRows::Cursor::over(std::move(stamps));
+}
+
+std::optional<StampedRows::Row> DiaryReader::stampedRow(qint64 id) const
+{
+    if (m_stamped)
+        return StampedRows::read(m_connection, id);
+    const QByteArray sql = "SELECT \"Entry Date\", " + QByteArray(m_hasSortKey ? "\"Sort Key\"" : "''") +
+                           ", \"Entry\" FROM \"Date Sort\" WHERE " + idColumn() + " = ?";
+    SqliteStatement select(m_connection, sql.constData());
+    select.bind(1, id);
+    if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    StampedRows::Row row;
+    row.id = id;
+    row.entryDate = select.bytes(0).toByteArray();
+    row.sortKey = select.bytes(1).toByteArray();
+    row.entry = select.bytes(2).toByteArray();
+    row.key = EntryStamps::derivedKey(m_created, id);
+    row.version = EntryStamps::derivedVersion(row.key, row.entryDate, row.entry);
+    return row;
+}
+
+QList<StampedRows::Deletion> DiaryReader::deletionsOf(const QByteArray &key) const
+{
+    return m_hasDeletions ? StampedRows::deletionsOf(m_connection, key) : QList<StampedRows::Deletion>();
+}
+
+bool DiaryReader::forEachDeletion(const std::function<bool(const StampedRows::Deletion &)> &visit) const
+{
+    if (!m_hasDeletions)
+        return true;
+    SqliteStatement select(m_connection, "SELECT \"Entry Key\", \"Version\", \"History\", \"Deleted\" "
+                                         "FROM \"Deleted Entries\"");
+    int status = SQLITE_ERROR;
+    while (select.prepared() && (status = sqlite3_step(select.get())) == SQLITE_ROW) {
+        if (!visit(StampedRows::Deletion{select.bytes(0).toByteArray(), select.bytes(1).toByteArray(),
+                                         select.bytes(2).toByteArray(), select.bytes(3).toByteArray()}))
+            return true;
+    }
+    return status == SQLITE_DONE;
+}
+
+OpenedEntry DiaryReader::open(const StampedRows::Row &row) const
+{
+    return StoredEntry::open(row.entry, row.id, m_crypto.get());
+}
+
+bool DiaryReader::opensWith(const EntryCrypto &crypto) const
+{
+    const QByteArray sql = "SELECT " + idColumn() + ", \"Entry\" FROM \"Date Sort\" "
+                           "WHERE substr(\"Entry\", 1, 6) = 'QENC1:' LIMIT 1";
+    SqliteStatement select(m_connection, sql.constData());
+    if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
+        return true;
+    return StoredEntry::open(select.bytes(1), sqlite3_column_int64(select.get(), 0), &crypto).readable();
 }

@@ -2,12 +2,14 @@
 
 #include "store/diarystore.h"
 #include "store/result.h"
+#include "store/stampedrows.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,12 +66,34 @@ public:
     /** Reads the entry of a heading. */
     ReadEntry entry(const EntryHeading &heading) const;
 
+    // The stamps that let two copies of a diary be merged (see EntryStamps). A diary of an
+    // earlier release gives the stamps its entries get when it is brought to this version.
+    /** The stamps of the entries in the order of their keys. */
+    std::unique_ptr<StampedRows::Cursor> stampsInKeyOrder(QString *error = nullptr) const;
+    /** The row with that id with its stamps; nothing when there is none. */
+    std::optional<StampedRows::Row> stampedRow(qint64 id) const;
+    /** The deletions recorded for an identity. */
+    QList<StampedRows::Deletion> deletionsOf(const QByteArray &key) const;
+    /** Gives every recorded deletion to visit, which stops the walk by returning false. False
+     *  when they could not all be read. */
+    bool forEachDeletion(const std::function<bool(const StampedRows::Deletion &)> &visit) const;
+    /** A row's entry, opened with the diary's key when it is sealed. */
+    OpenedEntry open(const StampedRows::Row &row) const;
+    /** Whether the key opens the diary's sealed entries, tried on one of them; true when none is
+     *  sealed. */
+    bool opensWith(const EntryCrypto &crypto) const;
+
 private:
     DiaryReader() = default;
+    QByteArray idColumn() const;
 
     sqlite3 *m_connection = nullptr;
     sqlite3_stmt *m_readEntry = nullptr;
     bool m_hasSortKey = false;
+    bool m_stamped = false;
+    bool m_hasId = false;
+    bool m_hasDeletions = false;
+    QByteArray m_created;
     QByteArray m_wrappedKey;
     std::unique_ptr<EntryCrypto> m_crypto;
 };

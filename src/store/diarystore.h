@@ -15,6 +15,9 @@
 #include <optional>
 
 class DiaryReader;
+namespace StampedRows {
+struct Row;
+}
 class EntryCrypto;
 class MemorySearchIndex;
 class SearchQuery;
@@ -287,6 +290,34 @@ public:
      *  progress. */
     Result importEntries(const ImportSource &source, qint64 total, const Progress &progress, ImportCount *count);
 
+    // Merging another copy of the diary, written apart on another machine (a file-sync
+    // service leaves it as a conflict copy).
+    struct MergeCount
+    {
+        /** Entries only that copy held. */
+        int added = 0;
+        /** Entries that copy changed, taken from it. */
+        int changed = 0;
+        /** Entries that copy deleted, deleted here. */
+        int deleted = 0;
+        /** Entries changed on both sides: the other version is kept as an entry of its own. */
+        int keptBoth = 0;
+        bool any() const { return added || changed || deleted || keptBoth; }
+    };
+    /** Merges the entries of another copy of this diary into it, entry by entry, in one
+     *  transaction:
+     *  - an entry that one copy holds and the other does not is kept, unless the other deleted
+     *    that very version or a later one (an edit made meanwhile beats the deletion);
+     *  - an entry changed on one side only takes that side's version;
+     *  - an entry changed on both sides keeps both: the newer version stays in its place, the
+     *    other becomes an entry of its own beside it, under its date;
+     *  - the copy's recorded deletions are recorded here too.
+     *  Merging the same copy again changes nothing and writes nothing, and merging either copy
+     *  into the other gives the same entries. The copy's sealed entries must open (its reader
+     *  unlocked, or given this diary's key); the entries are sealed as this diary's are, and a
+     *  copy whose entries are encrypted is refused by a diary whose entries are not. */
+    Result mergeCopy(const DiaryReader &copy, MergeCount *count);
+
     /** Moves every committed write from the diary's log into the file itself and empties the
      *  log, waiting at most that long for another program's read to finish; after it a copy
      *  of the diary file alone holds every stored entry. Pending edits are not written. */
@@ -368,6 +399,10 @@ private:
      *  entry is bound to its id, so the id is known before the row is written), in one insert;
      *  its search words follow. The new id, or the failure. */
     Result insertRow(const NewRow &row, qint64 *id);
+    /** The steps of a merge for an entry both copies hold in different versions. */
+    Result mergeBoth(const DiaryReader &copy, qint64 ourId, qint64 theirId, MergeCount &count, bool &wrote);
+    /** Gives the row with that id the other copy's row: its date, text and stamps. */
+    Result takeRow(qint64 id, const StampedRows::Row &row, const QString &entry, const QByteArray &history);
     /** Reads the stored fields and stamps of the record with that id as the current record's. */
     bool readStoredFields(qint64 id);
     /** Keeps the search index in step with the write under way of the entry with that id: its
