@@ -107,6 +107,18 @@ QMutex &copiesLock()
     return lock;
 }
 
+// Makes the folder of copies when it is missing, private to its owner; one that was there
+// already keeps its mode, which its owner chose.
+bool makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
 // Writes a copy of the diary now; the caller holds the copies' lock.
 Result makeCopy(const QString &diaryPath, const QDateTime &now, QString *written)
 {
@@ -117,11 +129,8 @@ Result makeCopy(const QString &diaryPath, const QDateTime &now, QString *written
     };
     // A folder made here is private to its owner; one that was there already keeps its mode,
     // which its owner chose.
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder))
-            return fail(QStringLiteral("the folder cannot be made."));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    if (!makeFolder(folder))
+        return fail(QStringLiteral("the folder cannot be made."));
 
     const QString name = QFileInfo(diaryPath).fileName() + QLatin1Char('.') + now.toString(TimeFormat) +
                          QStringLiteral(".backup");
@@ -215,6 +224,23 @@ Result replaceAll(const QString &diaryPath, const QDateTime &now, int *replaced)
         if (replaced)
             ++*replaced;
     }
+    return Result::success();
+}
+
+Result keepFile(const QString &diaryPath, const QString &file, const QString &name, QString *keptAs)
+{
+    const QString folder = folderOf(diaryPath);
+    if (!makeFolder(folder))
+        return Result::failure(QStringLiteral("The folder \"%1\" cannot be made.").arg(folder));
+    // Under its own name, or with a number after it when that is taken; never over another file.
+    QString target = QDir(folder).filePath(name);
+    for (int number = 2; QFileInfo::exists(target); ++number)
+        target = QDir(folder).filePath(name + QLatin1Char('.') + QString::number(number));
+    if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(target).constData()) != 0)
+        return Result::failure(systemError());
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    if (keptAs)
+        *keptAs = target;
     return Result::success();
 }
 

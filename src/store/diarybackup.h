@@ -34,4 +34,9 @@ Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *writte
  *  counts the older copies removed. Nothing is done when there are no copies. */
 Result replaceAll(const QString &diaryPath, const QDateTime &now, int *replaced = nullptr);
 
+/** Moves a file beside the diary into the folder of copies, under the name given (with a number
+ *  after it when another file has that name), private to its owner: a file kept like a copy
+ *  that this program did not write, which is never removed by it. */
+Result keepFile(const QString &diaryPath, const QString &file, const QString &name, QString *keptAs = nullptr);
+
 } // namespace DiaryBackup

@@ -277,3 +277,11 @@ Result DiaryStore::takeRow(qint64 id, const StampedRows::Row &row, const QString
         result = indexInWrite(before, id, &entry);
     return result;
 }
+
+bool DiaryStore::lendKey(DiaryReader &copy) const
+{
+    if (!d->crypto || !copy.opensWith(*d->crypto))
+        return false;
+    copy.setKey(d->crypto->copy());
+    return true;
+}

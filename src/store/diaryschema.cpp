@@ -1,5 +1,6 @@
 #include "store/diaryschema.h"
 
+#include "store/diarybackup.h"
 #include "store/entrystamps.h"
 #include "store/sqlitestatement.h"
 
@@ -356,20 +357,16 @@ Result setAsideForeignLog(const QString &path)
     // belonged to), and SQLite would apply it to this diary.
     if (!QFileInfo::exists(path + QStringLiteral("-wal")) || !keptWithRollbackJournal(path))
         return Result::success();
-    const QString folder = QFileInfo(path).absoluteDir().filePath(QStringLiteral("backups"));
-    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
-        return Result::failure(lastSystemError());
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHHmmsszzz"));
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         const QString from = path + suffix;
         if (!QFileInfo::exists(from))
             continue;
-        const QString to = QDir(folder).filePath(QFileInfo(from).fileName() + QLatin1Char('.') + stamp +
-                                                 QStringLiteral(".foreign"));
-        if (!QFile::rename(from, to) && QFileInfo::exists(from))
-            return Result::failure(QStringLiteral("\"%1\" is not this diary's own log and could not be set aside.")
-                                       .arg(from));
+        const Result kept = DiaryBackup::keepFile(path, from, QFileInfo(from).fileName() + QLatin1Char('.') + stamp +
+                                                                  QStringLiteral(".foreign"));
+        if (!kept && QFileInfo::exists(from))
+            return Result::failure(QStringLiteral("\"%1\" is not this diary's own log and could not be set aside: %2")
+                                       .arg(from, kept.error));
     }
     return Result::success();
 }

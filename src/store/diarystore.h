@@ -317,6 +317,9 @@ public:
      *  unlocked, or given this diary's key); the entries are sealed as this diary's are, and a
      *  copy whose entries are encrypted is refused by a diary whose entries are not. */
     Result mergeCopy(const DiaryReader &copy, MergeCount *count);
+    /** Gives the reader of another copy this diary's key, when the diary is unlocked and the key
+     *  opens that copy's entries; whether it did. */
+    bool lendKey(DiaryReader &copy) const;
 
     /** Moves every committed write from the diary's log into the file itself and empties the
      *  log, waiting at most that long for another program's read to finish; after it a copy

@@ -35,6 +35,7 @@
 #include "ui/main/idlecheckpoint.h"
 #include "ui/main/searchcontroller.h"
 #include "ui/main/searchhighlight.h"
+#include "ui/sync/diarywatcher.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -106,6 +107,7 @@ Main::Main(ProgramState &state, Services &services)
     m_store.setDraftOwner(m_run.id());
     m_drafts = new DraftKeeper(m_store, *m_binding, *Entry, this);
     m_search = new SearchController(m_store, this);
+    m_watcher = new DiaryWatcher(m_store, m_services, this, this);
     m_highlight = new SearchHighlight(*Entry, this);
     m_export = new ExportController(m_store, m_services, this);
     m_import = new ImportController(m_store, m_services, this);
@@ -228,6 +230,7 @@ void Main::connectCommands()
     connect(menu.mnuExportDiary, &QAction::triggered, this, &Main::mnuExportDiary_Click);
     connect(menu.mnuImportEntries, &QAction::triggered, this, &Main::mnuImportEntries_Click);
     connect(m_import, &ImportController::entriesImported, this, &Main::entriesWritten);
+    connect(m_watcher, &DiaryWatcher::diaryChanged, this, &Main::diaryChangedElsewhere);
     connect(m_export, &ExportController::pendingEditWritten, this, &Main::entriesWritten);
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(menu.mnuNewEntry, &QAction::triggered, this, &Main::mnuNewEntry_Click);
@@ -359,6 +362,7 @@ void Main::unlockDiary(const QString &passPhrase)
     m_binding->showCurrent();
     m_drafts->offerRecovery(m_services.prompts, this);
     m_search->diaryReady();
+    m_watcher->diaryReady();
 }
 
 void Main::askForDiaryPassword()
@@ -372,6 +376,7 @@ void Main::askForDiaryPassword()
     }
     m_drafts->offerRecovery(m_services.prompts, this);
     m_search->diaryReady();
+    m_watcher->diaryReady();
 }
 
 void Main::showEntryViewPage()
@@ -764,6 +769,13 @@ void Main::entriesWritten()
     m_binding->updateMoves();
     GotoBox->rows->ReFill();
     emit entrySaved();
+}
+
+void Main::diaryChangedElsewhere()
+{
+    if (!m_binding->hasTypedChange())
+        m_binding->showCurrent();
+    entriesWritten();
 }
 
 void Main::mnuContents_Click()

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class About;
+class DiaryWatcher;
 class DraftKeeper;
 class Help;
 class Options;
@@ -96,6 +97,11 @@ public:
      *  first): the moves, the date list and the search follow. */
     void entriesWritten();
     SearchHighlight &searchHighlight() { return *m_highlight; }
+
+    /** The diary's entries changed under the program (another copy was taken up at its path, or
+     *  a conflict copy merged): what the window shows follows, what is typed stays. */
+    void diaryChangedElsewhere();
+    DiaryWatcher &watcher() { return *m_watcher; }
 
     /** Opens the diary named by DataPath; the window's load queues it, so it runs once the
      *  load is complete. A diary that cannot be opened is reported once. */
@@ -192,6 +198,7 @@ private:
     RunInstance m_run;
     DraftKeeper *m_drafts = nullptr;
     SearchController *m_search = nullptr;
+    DiaryWatcher *m_watcher = nullptr;
     SearchHighlight *m_highlight = nullptr;
     ExportController *m_export = nullptr;
     ImportController *m_import = nullptr;
