@@ -1,6 +1,9 @@
 #include "platform/runinstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QStandardPaths>
+#include <QSysInfo>
 #include <QLockFile>
 #include <QUuid>
 
@@ -28,6 +31,16 @@ RunInstance::~RunInstance() = default;
 void RunInstance::release()
 {
     m_lock->unlock();
+}
+
+QString RunInstance::machine()
+{
+    QByteArray id = QSysInfo::machineUniqueId();
+    if (id.isEmpty())
+        id = QSysInfo::machineHostName().toUtf8();
+    // The user's own settings folder tells two users, or two homes, of one machine apart.
+    id += '|' + QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex().left(32));
 }
 
 bool RunInstance::isRunning(const QString &id)

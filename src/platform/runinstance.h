@@ -22,6 +22,11 @@ public:
     /** Frees the lock, as the run ends; the program may end without its destructors. */
     void release();
 
+    /** The machine and the user this program runs as, for the things only they can tell about
+     *  (whether a run is still going): the same on every start, another one on another machine
+     *  or for another user of the same machine. */
+    static QString machine();
+
     /** Whether the run with that id is still going: its lock is held by a live process. */
     static bool isRunning(const QString &id);
 

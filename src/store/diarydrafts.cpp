@@ -7,9 +7,26 @@
 
 namespace {
 
+// Each draft names the machine it was written on, and the record it was typed into by its id,
+// its identity and its version then.
 const char *const CreateTable = "CREATE TABLE IF NOT EXISTS \"Drafts\" (\"Owner\" TEXT PRIMARY KEY, "
                                 "\"Record\" INTEGER NOT NULL, \"Entry Date\" TEXT NOT NULL, "
-                                "\"Entry\" TEXT NOT NULL, \"Written\" TEXT NOT NULL)";
+                                "\"Entry\" TEXT NOT NULL, \"Written\" TEXT NOT NULL, "
+                                "\"Machine\" TEXT NOT NULL DEFAULT '', \"Entry Key\" TEXT NOT NULL DEFAULT '', "
+                                "\"Version\" TEXT NOT NULL DEFAULT '')";
+
+// The columns a table of drafts of an earlier release lacks.
+const char *const AddedColumns[] = {"Machine", "Entry Key", "Version"};
+
+bool hasColumn(sqlite3 *connection, const char *column)
+{
+    SqliteStatement info(connection, "PRAGMA table_info(\"Drafts\")");
+    while (info.prepared() && sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (info.bytes(1) == QByteArrayView(column))
+            return true;
+    }
+    return false;
+}
 
 // Runs a statement with the owner bound first, giving up at once when another program is
 // writing: a draft is written again a moment later, and the person never waits for one.
@@ -34,6 +51,22 @@ void DiaryStore::setDraftOwner(const QString &owner)
     d->draftOwner = owner;
 }
 
+QString DiaryStore::draftOwner() const
+{
+    return d->draftOwner;
+}
+
+void DiaryStore::setDraftMachine(const QString &machine)
+{
+    d->draftMachine = machine;
+}
+
+void DiaryStore::typedOverVersion(const QByteArray &version)
+{
+    if (d->onRecord && !d->newRecord && !version.isEmpty())
+        d->recordVersion = version;
+}
+
 Result DiaryStore::writeDraft(const PendingEdit &edit)
 {
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
@@ -56,14 +89,24 @@ Result DiaryStore::writeDraft(const PendingEdit &edit)
         result = EntryConversion::checkKey(connection, d->wrappedKey);
         if (result && !d->draftTable)
             result = Sqlite::execute(connection, CreateTable);
+        for (const char *column : AddedColumns) {
+            if (result && !hasColumn(connection, column))
+                result = Sqlite::execute(connection, (QByteArray("ALTER TABLE \"Drafts\" ADD COLUMN \"") + column +
+                                                      "\" TEXT NOT NULL DEFAULT ''")
+                                                         .constData());
+        }
         if (result) {
             SqliteStatement upsert(connection, "INSERT OR REPLACE INTO \"Drafts\" (\"Owner\", \"Record\", "
-                                               "\"Entry Date\", \"Entry\", \"Written\") VALUES (?, ?, ?, ?, ?)");
+                                               "\"Entry Date\", \"Entry\", \"Written\", \"Machine\", \"Entry Key\", "
+                                               "\"Version\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
             upsert.bind(1, d->draftOwner.toUtf8());
             upsert.bind(2, record);
             upsert.bind(3, edit.entryDate.toUtf8());
             upsert.bind(4, entry);
             upsert.bind(5, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8());
+            upsert.bind(6, d->draftMachine.toUtf8());
+            upsert.bind(7, record ? d->recordKey : QByteArray());
+            upsert.bind(8, record ? d->recordVersion : QByteArray());
             result = upsert.execute();
         }
         if (result)
@@ -77,19 +120,22 @@ Result DiaryStore::writeDraft(const PendingEdit &edit)
     });
 }
 
-Result DiaryStore::dropDraft()
+Result DiaryStore::dropDraft(bool wait)
 {
-    return dropDraftOf(d->draftOwner);
+    return dropDraftOf(d->draftOwner, wait);
 }
 
-Result DiaryStore::dropDraftOf(const QString &owner)
+Result DiaryStore::dropDraftOf(const QString &owner, bool wait)
 {
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection || !d->draftTable || owner.isEmpty())
         return Result::success();
-    SqliteStatement remove(connection, "DELETE FROM \"Drafts\" WHERE \"Owner\" = ?");
-    remove.bind(1, owner.toUtf8());
-    return remove.execute();
+    const auto drop = [&] {
+        SqliteStatement remove(connection, "DELETE FROM \"Drafts\" WHERE \"Owner\" = ?");
+        remove.bind(1, owner.toUtf8());
+        return remove.execute();
+    };
+    return wait ? drop() : withoutWaiting(connection, drop);
 }
 
 void DiaryStore::dropDraftInWrite()
@@ -107,18 +153,31 @@ QList<Draft> DiaryStore::draftsOfOthers() const
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection || !d->draftTable)
         return drafts;
-    SqliteStatement select(connection, "SELECT \"Owner\", \"Record\", \"Entry Date\", \"Entry\", \"Written\" "
-                                       "FROM \"Drafts\" WHERE \"Owner\" <> ? ORDER BY \"Written\" DESC");
+    // Drafts of an earlier release name no machine: they are taken to be this one's.
+    const bool stamped = hasColumn(connection, "Machine");
+    SqliteStatement select(connection, stamped ? "SELECT \"Owner\", \"Record\", \"Entry Date\", \"Entry\", \"Written\", "
+                                                 "\"Entry Key\", \"Version\" FROM \"Drafts\" WHERE \"Owner\" <> ? AND "
+                                                 "\"Machine\" IN (?, '') ORDER BY \"Written\" DESC"
+                                               : "SELECT \"Owner\", \"Record\", \"Entry Date\", \"Entry\", \"Written\", '', '' "
+                                                 "FROM \"Drafts\" WHERE \"Owner\" <> ? ORDER BY \"Written\" DESC");
     if (!select.prepared())
         return drafts;
     select.bind(1, d->draftOwner.toUtf8());
+    if (stamped)
+        select.bind(2, d->draftMachine.toUtf8());
     while (sqlite3_step(select.get()) == SQLITE_ROW) {
         Draft draft;
         draft.owner = QString::fromUtf8(select.bytes(0));
-        draft.recordId = sqlite3_column_int64(select.get(), 1);
+        const qint64 storedId = sqlite3_column_int64(select.get(), 1);
+        const QByteArray key = select.bytes(5).toByteArray();
+        draft.recordVersion = select.bytes(6).toByteArray();
+        // The record by its identity: another copy of the diary may have been put in place of
+        // the one the draft was written in, where the id names another entry.
+        draft.recordId = key.isEmpty() ? storedId : idOfKey(key);
         draft.entryDate = QString::fromUtf8(select.bytes(2));
         draft.written = QDateTime::fromString(QString::fromUtf8(select.bytes(4)), Qt::ISODateWithMs);
-        const OpenedEntry opened = StoredEntry::open(select.bytes(3), draft.recordId, d->crypto.get());
+        // Sealed under the id it was written with.
+        const OpenedEntry opened = StoredEntry::open(select.bytes(3), storedId, d->crypto.get());
         if (!opened.readable())
             continue;
         draft.entry = opened.text();

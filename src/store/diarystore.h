@@ -28,8 +28,11 @@ struct Draft
 {
     /** The run of the program that wrote it. */
     QString owner;
-    /** The record it was typed into; 0 for a new entry. */
+    /** The record it was typed into, found by its identity; 0 for a new entry or one that is
+     *  gone. */
     qint64 recordId = 0;
+    /** The version of that record it was typed over. */
+    QByteArray recordVersion;
     QString entryDate;
     QString entry;
     QDateTime written;
@@ -207,18 +210,27 @@ public:
     /** The run whose draft this store writes; its draft is dropped with every write or
      *  deletion of the current record. */
     void setDraftOwner(const QString &owner);
+    QString draftOwner() const;
+    /** The machine (and user) this program runs on: a draft is offered only where it was
+     *  written, since whether its run still goes can be told only there. */
+    void setDraftMachine(const QString &machine);
     /** Keeps the edit of the current record as the owner's draft, sealed when the diary is
      *  encrypted. Waits for no other program: when the diary is busy it fails at once. */
     Result writeDraft(const PendingEdit &edit);
-    /** Drops the owner's draft, e.g. when its edit is discarded. */
-    Result dropDraft();
-    /** The readable drafts of other runs, newest first: those of a locked diary or damaged
-     *  ones are left out. */
+    /** Drops the owner's draft, e.g. when its edit is discarded; without waiting, when another
+     *  program holds the diary, it fails at once. */
+    Result dropDraft(bool wait = true);
+    /** The readable drafts of other runs on this machine, newest first: those of a locked diary
+     *  or damaged ones are left out. */
     QList<Draft> draftsOfOthers() const;
     /** Makes another run's draft the owner's own. */
     Result adoptDraft(const QString &owner);
     /** Drops another run's draft. */
-    Result dropDraftOf(const QString &owner);
+    Result dropDraftOf(const QString &owner, bool wait = true);
+    /** The text to be saved into the current record was typed over that version of it (a
+     *  draft recovered): a save is refused once when the entry changed since, as one over an
+     *  entry another program changed. */
+    void typedOverVersion(const QByteArray &version);
 
     // Search, through a full-text index of the entries' words (see SearchIndex).
     enum class SearchIndexState {

@@ -57,6 +57,7 @@ struct DiaryStore::Private
 
     // The run whose draft this store keeps, and whether the diary holds the drafts' table.
     QString draftOwner;
+    QString draftMachine;
     bool draftTable = false;
 
     // Counts the changes of ids, so that what is derived from them knows when to derive again.

@@ -4,6 +4,7 @@
 #include "platform/richtextbox.h"
 #include "platform/runinstance.h"
 #include "store/diarystore.h"
+#include "store/discardeddrafts.h"
 #include "ui/main/entrybinding.h"
 
 DraftKeeper::DraftKeeper(DiaryStore &store, EntryBinding &binding, RichTextBox &entry, QObject *parent)
@@ -55,7 +56,10 @@ void DraftKeeper::discard()
     m_discarded = true;
     m_pause.stop();
     m_steady.stop();
-    m_store.dropDraft();
+    // The program ends at once: a diary another program holds busy is not waited for, and the
+    // next start drops the draft instead of offering it.
+    if (!m_store.dropDraft(false))
+        DiscardedDrafts::remember(m_store.draftOwner());
 }
 
 QString DraftKeeper::recoveryQuestion(const QString &entryDate)
@@ -68,9 +72,17 @@ bool DraftKeeper::offerRecovery(Prompts &prompts, QWidget *parent)
 {
     if (!m_store.isOpen() || m_store.isLocked())
         return false;
+    // Drafts discarded by an Exit that could not drop them go now.
+    const QStringList discarded = DiscardedDrafts::all();
+    QStringList dropped;
+    for (const QString &owner : discarded) {
+        if (m_store.dropDraftOf(owner))
+            dropped << owner;
+    }
+    DiscardedDrafts::forget(dropped);
     for (const Draft &draft : m_store.draftsOfOthers()) {
         // The draft of a run still going is that run's own.
-        if (RunInstance::isRunning(draft.owner))
+        if (RunInstance::isRunning(draft.owner) || discarded.contains(draft.owner))
             continue;
         if (!prompts.yesNoBox(parent, recoveryQuestion(draft.entryDate))) {
             m_store.dropDraftOf(draft.owner);
@@ -89,6 +101,9 @@ bool DraftKeeper::offerRecovery(Prompts &prompts, QWidget *parent)
             return false;
         }
         m_binding.showCurrent();
+        // Saved over the entry as it is now, it is refused once when the entry changed since
+        // the draft was typed, like any save over another program's change.
+        m_store.typedOverVersion(draft.recordVersion);
         // The text goes into the box as a change not yet saved; only Save or a move writes it.
         m_entry.setTextRTF(draft.entry.toUtf8());
         m_entry.setModified(true);

@@ -105,6 +105,7 @@ Main::Main(ProgramState &state, Services &services)
     createEntryView();
     m_binding = std::make_unique<EntryBinding>(m_store, *entrydate, *Entry, *Data1);
     m_store.setDraftOwner(m_run.id());
+    m_store.setDraftMachine(RunInstance::machine());
     m_drafts = new DraftKeeper(m_store, *m_binding, *Entry, this);
     m_search = new SearchController(m_store, this);
     m_watcher = new DiaryWatcher(m_store, m_services, this, this);

@@ -4,6 +4,8 @@
 
 #include "diaryrun.h"
 
+#include <QElapsedTimer>
+
 #include "platform/databar.h"
 #include "platform/richtextbox.h"
 #include "platform/transparentlabel.h"
@@ -14,6 +16,8 @@
 #include "ui/main/entrybinding.h"
 
 #include <QAction>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
@@ -71,6 +75,9 @@ private slots:
     void typingUndoneLeavesNoDraft();
     void endBySignalKeepsTheLastTyping();
     void draftOfARecordDeletedAfterOpenComesBackAsNewEntry();
+    void draftOverAnEntryChangedSinceIsSavedOnlyAfterTelling();
+    void draftOfAnotherMachineIsNotOffered();
+    void exitDropsTheDraftWhileAnotherProgramHoldsTheDiary();
 };
 
 void DraftsTest::typingIsDraftedUntilSavedOrDiscarded_data()
@@ -263,6 +270,88 @@ void DraftsTest::draftOfARecordDeletedAfterOpenComesBackAsNewEntry()
     QCOMPARE(entries.size(), 2);
     QVERIFY(entries[0].contains(QLatin1String("second")));
     QVERIFY(entries[1].contains(QLatin1String("first typed before the crash")));
+}
+
+
+void DraftsTest::draftOverAnEntryChangedSinceIsSavedOnlyAfterTelling()
+{
+    Diary d;
+    {
+        std::unique_ptr<Main> window = d.start();
+        window->Label40_Click(2);
+        d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+        d.type(*window, QStringLiteral(" typed before the crash"));
+        QTRY_COMPARE(d.drafts().size(), 1);
+    }
+    // Another program (or the other machine) changes the entry after the crash.
+    RawDiary::sql(d.state.DataPath, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'changed by another program'"));
+    d.doubles.prompts.questionAnswers = {true};
+    std::unique_ptr<Main> window = d.start();
+    QCOMPARE(window->Entry->toPlainText(), QStringLiteral("first typed before the crash"));
+    window->Command3_Click();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    QVERIFY2(d.doubles.prompts.messages.value(0).prompt.contains(QStringLiteral("changed this entry")),
+             qPrintable(d.doubles.prompts.messages.value(0).prompt));
+    QCOMPARE(d.entries(), QStringList{QStringLiteral("changed by another program")});
+    QCOMPARE(window->Entry->toPlainText(), QStringLiteral("first typed before the crash"));
+    // Saved again, the recovered text stands.
+    window->Command3_Click();
+    QCOMPARE(d.doubles.prompts.messages.size(), 1);
+    QVERIFY(d.entries().value(0).contains(QStringLiteral("first typed before the crash")));
+}
+
+void DraftsTest::draftOfAnotherMachineIsNotOffered()
+{
+    Diary d;
+    {
+        std::unique_ptr<Main> window = d.start();
+        window->Label40_Click(2);
+        d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+        d.type(*window, QStringLiteral(" typed on the laptop"));
+        QTRY_COMPARE(d.drafts().size(), 1);
+    }
+    // The diary, synced, holds a draft the laptop wrote: whether the laptop's run still goes
+    // cannot be told here, so it is the laptop's to offer.
+    RawDiary::sql(d.state.DataPath, QStringLiteral("UPDATE \"Drafts\" SET \"Machine\" = 'the laptop'"));
+    std::unique_ptr<Main> window = d.start();
+    QVERIFY(d.doubles.prompts.questions.isEmpty());
+    QCOMPARE(d.drafts().size(), 1);
+    QCOMPARE(d.state.ScreenMode, ModeMenu);
+}
+
+void DraftsTest::exitDropsTheDraftWhileAnotherProgramHoldsTheDiary()
+{
+    Diary d;
+    std::unique_ptr<Main> window = d.start();
+    window->Label40_Click(2);
+    d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
+    d.type(*window, QStringLiteral(" to be thrown away"));
+    QTRY_COMPARE(d.drafts().size(), 1);
+    const QString other = QStringLiteral("busy writer");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        database.setDatabaseName(d.state.DataPath);
+        QVERIFY(database.open());
+        QSqlQuery hold(database);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QElapsedTimer timer;
+        timer.start();
+        window->mnuExit_Click();
+        // Exit does not wait for the other program.
+        QVERIFY(timer.elapsed() < 1000);
+        QCOMPARE(d.doubles.exit.calls, 1);
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    window.reset();
+    QCOMPARE(d.drafts().size(), 1);
+    // The next start drops it rather than offer what the person threw away.
+    window = d.start();
+    QVERIFY(d.doubles.prompts.questions.isEmpty());
+    QVERIFY(d.drafts().isEmpty());
+    QCOMPARE(d.entries().size(), 1);
+    QVERIFY(!d.entries().value(0).contains(QStringLiteral("thrown away")));
 }
 
 QTEST_MAIN(DraftsTest)
