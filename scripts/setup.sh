@@ -10,6 +10,7 @@ QUILLO_PACKAGES=(
 QUILLO_TEST_PACKAGES=(
     xvfb xauth xdotool poppler-utils imagemagick sqlite3 clang libclang-rt-14-dev
     desktop-file-utils appstream dpkg-dev file lintian man-db libreoffice-writer-nogui openbox x11-utils
+    syncthing python3
 )
 
 quillo_install_missing() {
