@@ -32,6 +32,7 @@ void HelpTest::guideShipsInsideTheProgram()
                                   QStringLiteral("Printing and exporting"), QStringLiteral("Exporting the whole diary"),
                                   QStringLiteral("Importing entries"), QStringLiteral("Protection and the Options"),
                                   QStringLiteral("Where your diary and settings live"),
+                                  QStringLiteral("One diary on two computers"),
                                   QStringLiteral("Backups and how to restore one")}));
     QVERIFY(help.searchField->isHidden());
 }
