@@ -18,14 +18,6 @@ scenarios=("$@")
 rounds=${QUILLO_SYNC_ROUNDS:-20}
 
 work=$(mktemp -d)
-declare -A machine_pid machine_in machine_out
-machines_stop() {
-    local name
-    for name in "${!machine_pid[@]}"; do
-        kill -KILL "${machine_pid[$name]}" 2>/dev/null || true
-    done
-    machine_pid=()
-}
 cleanup() {
     machines_stop
     # What a failure leaves is kept for a look.
@@ -34,6 +26,7 @@ cleanup() {
 }
 trap cleanup EXIT
 source "$here/syncpair.sh"
+source "$here/machines.sh"
 syncpair_stop_on_exit
 
 fail() {
@@ -43,84 +36,6 @@ fail() {
     done
     ls -la "$SYNC_A_DIR" "$SYNC_B_DIR" >&2 2>/dev/null || true
     exit 1
-}
-
-# Starts the program of one machine (a or b) over the diary in its synced folder; each machine
-# has a home, settings and temporary folder of its own.
-machine_start() {
-    local name=$1
-    shift
-    local home=$work/$scenario-$name-home
-    mkdir -p "$home/config" "$home/data" "$home/tmp"
-    rm -f "$work/$name.in" "$work/$name.out"
-    mkfifo "$work/$name.in" "$work/$name.out"
-    env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" TMPDIR="$home/tmp" \
-        "$machine_binary" "$@" <"$work/$name.in" >"$work/$name.out" 2>>"$work/$scenario-$name.log" &
-    machine_pid[$name]=$!
-    local in out
-    exec {in}>"$work/$name.in"
-    exec {out}<"$work/$name.out"
-    machine_in[$name]=$in
-    machine_out[$name]=$out
-    reply "$name" >/dev/null
-}
-
-# Ends a machine's program: "quit" asks it, "crash" kills it as a power cut would.
-machine_stop() {
-    local name=$1 how=${2:-quit}
-    if [ "$how" = quit ]; then
-        ask "$name" quit >/dev/null || true
-    fi
-    kill -KILL "${machine_pid[$name]}" 2>/dev/null || true
-    wait "${machine_pid[$name]}" 2>/dev/null || true
-    unset "machine_pid[$name]"
-    eval "exec ${machine_in[$name]}>&- ${machine_out[$name]}<&-"
-}
-
-reply() {
-    local line
-    while IFS= read -r -t 120 line <&"${machine_out[$1]}"; do
-        [ "$line" = . ] && return 0
-        printf '%s\n' "$line"
-    done
-    fail "machine $1 gave no answer"
-}
-
-ask() {
-    printf '%s\n' "$2" >&"${machine_in[$1]}"
-    echo "$1> $2" >>"$work/$scenario-actions.log"
-    reply "$1" | tee -a "$work/$scenario-actions.log"
-}
-
-# The entries' words of a machine's diary, sorted, one per line.
-texts() { ask "$1" dump | cut -f3 | sort; }
-
-conflict_copies() { find "$SYNC_A_DIR" "$SYNC_B_DIR" -maxdepth 1 -name '*conflict*' | sort; }
-
-# Lets the service and both programs settle: synced, both have looked (taken up the other's
-# file, merged conflict copies), until no copy is left and both hold the same entries.
-converge() {
-    local attempt
-    for attempt in 1 2 3 4 5 6 7 8; do
-        syncpair_wait_synced 90 >/dev/null || fail "the folders did not come into step"
-        ask a look >/dev/null
-        ask b look >/dev/null
-        syncpair_wait_synced 90 >/dev/null || fail "the folders did not come into step"
-        if [ -z "$(conflict_copies)" ] && [ "$(ask a dump)" = "$(ask b dump)" ]; then
-            ask a look >/dev/null
-            ask b look >/dev/null
-            [ "$(ask a dump)" = "$(ask b dump)" ] && return 0
-        fi
-    done
-    fail "the two diaries did not come to the same entries: $(conflict_copies)"
-}
-
-expect_texts() {
-    local name expected
-    expected=$(printf '%s\n' "$@" | sort)
-    for name in a b; do
-        [ "$(texts $name)" = "$expected" ] || fail "machine $name holds: $(texts $name | tr '\n' '|'), not: $(printf '%s|' "$@")"
-    done
 }
 
 # At rest, nothing but the diary (and the copies in its folder "backups") lies in the folder,
@@ -139,8 +54,6 @@ expect_quiet_folders() {
     [ "$before" = "$after" ] || fail "files changed while idle: $(diff <(echo "$before") <(echo "$after") | tr '\n' ' ')"
 }
 
-messages_of() { ask "$1" messages; }
-
 # A fresh pair of synced folders, machine a's diary made there and sent to b.
 begin() {
     syncpair_start "$work/$scenario" >/dev/null
@@ -152,8 +65,6 @@ end() {
     [ -n "${machine_pid[b]:-}" ] && machine_stop b
     syncpair_stop
 }
-
-key_of() { ask "$1" dump | awk -F'\t' -v text="$2" '$3 == text { print $1 }'; }
 
 scenario_replaced_then_saved() {
     begin
@@ -224,7 +135,10 @@ scenario_encrypted() {
     if grep -rl --exclude-dir='.st*' -e 'added on' -e 'shared' "$SYNC_A_DIR" "$SYNC_B_DIR"; then
         fail "an entry's words are in the clear"
     fi
-    messages_of a | grep -q '^? ' && ! messages_of a | grep -q 'another password' || true
+    # Both copies are under one key: nobody was asked for a password to merge.
+    if (messages_of a; messages_of b) | grep -q 'another password'; then
+        fail "a copy under the same key asked for its password"
+    fi
     end
 }
 
