@@ -777,6 +777,8 @@ void Main::diaryChangedElsewhere()
     if (!m_binding->hasTypedChange())
         m_binding->showCurrent();
     entriesWritten();
+    // Another copy taken up may want its search index built, as the diary did when it opened.
+    m_search->diaryReady();
 }
 
 void Main::mnuContents_Click()
