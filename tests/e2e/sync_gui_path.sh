@@ -45,9 +45,9 @@ sleep 1
 shot saved
 exit_by_menu "$main"
 
-sql 'SELECT "Entry" FROM "Date Sort"' | grep -q 'the first entry edited on the desk' ||
+grep -q 'the first entry edited on the desk' <<<"$(sql 'SELECT "Entry" FROM "Date Sort"')" ||
     fail "the save is not in the diary at its path: $(sql 'SELECT "Entry" FROM "Date Sort"' | tr '\n' ' ')"
-sql 'SELECT "Entry" FROM "Date Sort"' | grep -q 'written on the laptop' || fail "the laptop's entry is gone"
+grep -q 'written on the laptop' <<<"$(sql 'SELECT "Entry" FROM "Date Sort"')" || fail "the laptop's entry is gone"
 [ "$(sql 'PRAGMA integrity_check')" = ok ] || fail "the diary is damaged"
 for file in "$SYNC_A_DIR"/diary.mdb-*; do
     [ -e "$file" ] && fail "left beside the diary: $file"
@@ -56,6 +56,6 @@ done
 # The laptop takes up the desk's diary with the edit.
 syncpair_wait_synced >/dev/null
 ask b look >/dev/null
-texts b | grep -qx 'the first entry edited on the desk' || fail "the laptop lacks the desk's edit: $(texts b | tr '\n' '|')"
+grep -qx 'the first entry edited on the desk' <<<"$(texts b)" || fail "the laptop lacks the desk's edit: $(texts b | tr '\n' '|')"
 machine_stop b
 echo "sync with the real program: passed"

@@ -80,9 +80,9 @@ scenario_replaced_then_saved() {
     local saved
     saved=$(ask a "edit $key edited on a")
     [ "$saved" = "$(printf 'saved\tchanged on b')" ] || fail "a's save went over the wrong version: $saved"
-    messages_of a | grep -q 'changed this entry' || fail "a was not told that b changed the entry"
+    grep -q 'changed this entry' <<<"$(messages_of a)" || fail "a was not told that b changed the entry"
     # The save is in the file at a's path, not in the file that lost its name there.
-    texts a | grep -qx 'edited on a' || fail "a's diary lacks its save"
+    grep -qx 'edited on a' <<<"$(texts a)" || fail "a's diary lacks its save"
     converge
     expect_texts "edited on a"
     expect_quiet_folders
@@ -107,9 +107,9 @@ scenario_apart_then_together() {
     syncpair_resume >/dev/null
     converge
     expect_texts "added on a" "added on b" "shared, edited on a" "shared, edited on b"
-    (messages_of a; messages_of b) | grep -q 'were merged: ' || fail "nobody was told of the merge"
+    grep -q 'were merged: ' <<<"$(messages_of a; messages_of b)" || fail "nobody was told of the merge"
     # The conflict copy is kept with the diary's copies.
-    find "$SYNC_A_DIR/backups" "$SYNC_B_DIR/backups" -name 'diary.sync-conflict-*.mdb' | grep -q . ||
+    grep -q . <<<"$(find "$SYNC_A_DIR/backups" "$SYNC_B_DIR/backups" -name 'diary.sync-conflict-*.mdb')" ||
         fail "the merged conflict copy was not kept"
     expect_quiet_folders
     end
@@ -136,7 +136,7 @@ scenario_encrypted() {
         fail "an entry's words are in the clear"
     fi
     # Both copies are under one key: nobody was asked for a password to merge.
-    if (messages_of a; messages_of b) | grep -q 'another password'; then
+    if grep -q 'another password' <<<"$(messages_of a; messages_of b)"; then
         fail "a copy under the same key asked for its password"
     fi
     end
@@ -152,11 +152,11 @@ scenario_draft_stays_home() {
     # The diary, with a's draft in it, reaches b: b does not offer it.
     syncpair_wait_synced >/dev/null
     machine_start b "$SYNC_B_DIR/diary.mdb" "" yes
-    if messages_of b | grep -q 'Recover'; then fail "b offered a's draft"; fi
+    if grep -q 'Recover' <<<"$(messages_of b)"; then fail "b offered a's draft"; fi
     machine_stop b
     # a offers it, and the text comes back to be saved.
     machine_start a "$SYNC_A_DIR/diary.mdb" "" yes
-    messages_of a | grep -q 'Recover them' || fail "a did not offer its draft"
+    grep -q 'Recover them' <<<"$(messages_of a)" || fail "a did not offer its draft"
     [ "$(ask a shown)" = "the entry, typed on a" ] || fail "the draft's text: $(ask a shown)"
     ask a save >/dev/null
     syncpair_wait_synced >/dev/null
