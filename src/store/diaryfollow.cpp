@@ -38,7 +38,7 @@ void DiaryStore::notifyFile(FileEvent::Kind kind, const QString &message)
         d->fileObserver(FileEvent{kind, message});
 }
 
-Result DiaryStore::followFile()
+Result DiaryStore::followFile(bool showNewVersion)
 {
     switch (fileAtPath()) {
     case FileAtPath::Same:
@@ -61,12 +61,12 @@ Result DiaryStore::followFile()
                    QStringLiteral("The diary file \"%1\" was removed or moved away while Quillo 96 had it open. Quillo 96 "
                                   "wrote it again there, with every entry saved so far.")
                        .arg(m_path));
-        return takeUpFileAtPath();
+        return takeUpFileAtPath(showNewVersion);
     }
     case FileAtPath::Replaced:
         break;
     }
-    const Result taken = takeUpFileAtPath();
+    const Result taken = takeUpFileAtPath(showNewVersion);
     if (taken)
         notifyFile(FileEvent::Kind::Replaced, QString());
     return taken;
@@ -83,7 +83,7 @@ qint64 DiaryStore::idOfKey(const QByteArray &key) const
     return sqlite3_column_int64(select.get(), 0);
 }
 
-Result DiaryStore::takeUpFileAtPath()
+Result DiaryStore::takeUpFileAtPath(bool showNewVersion)
 {
     // The identity of the record a new one was started from, to go back to it in the new file.
     const bool backToRecord = d->newRecord && d->onRecordBeforeNew && d->positionBeforeNew >= 0 &&
@@ -151,11 +151,13 @@ Result DiaryStore::takeUpFileAtPath()
             const QByteArray versionRead = d->recordVersion;
             const QByteArray dateRead = d->storedDate;
             const QByteArray entryRead = d->storedEntry;
-            readStoredFields(id);
+            if (const std::optional<StoredFields> fields = storedFields(id))
+                takeStoredFields(*fields);
             if (d->recordVersion != versionRead) {
-                if (pending) {
-                    // Changed there: the text typed here stays, and its next save is refused as
-                    // one over a changed entry.
+                if (pending || !showNewVersion) {
+                    // Changed there: the text typed here stays (or the write under way was asked
+                    // for the version shown), and the next save or deletion is refused as one over
+                    // a changed entry.
                     d->recordVersion = versionRead;
                     d->storedDate = dateRead;
                     d->storedEntry = entryRead;

@@ -50,9 +50,20 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
         return Result::failure(QStringLiteral("The entries of that copy are encrypted and this diary's are not, so "
                                               "they were not merged: that would keep them in the clear. Turn on "
                                               "\"Encrypt Entries\" in the Options to merge it."));
+    // A merge runs while the person works: it never waits for another program, and tries
+    // again later instead.
+    if (count)
+        *count = MergeCount();
+    sqlite3_busy_timeout(d->handle(), 0);
+    const quint64 generation = d->fileGeneration;
     Result result = beginWrite();
-    if (!result)
+    if (isOpen())
+        sqlite3_busy_timeout(d->handle(), BusyTimeoutMs);
+    if (!result) {
+        if (count)
+            count->tryAgain = sqlite3_errcode(d->handle()) == SQLITE_BUSY || d->fileGeneration != generation;
         return result;
+    }
     sqlite3 *connection = d->handle();
 
     // Where the copies differ, both read in the order of the entries' keys: memory grows with the
@@ -178,8 +189,11 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
         return Result::success();
     }
     result = endWrite(result);
-    if (!result)
+    if (!result) {
+        if (count)
+            count->tryAgain = fileAtPath() != FileAtPath::Same;
         return result;
+    }
     if (count)
         *count = counted;
     const Result ordered = readOrderAgain();

@@ -210,23 +210,37 @@ QByteArray DiaryReader::idColumn() const
     return m_hasId ? "\"Id\"" : "rowid";
 }
 
+bool DiaryReader::hasUnstampedRows() const
+{
+    if (!m_stamped)
+        return true;
+    SqliteStatement select(m_connection, "SELECT 1 FROM \"Date Sort\" WHERE \"Entry Key\" = '' OR \"Version\" = '' LIMIT 1");
+    return select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW;
+}
+
 std::unique_ptr<StampedRows::Cursor> DiaryReader::stampsInKeyOrder(QString *error) const
 {
-    if (m_stamped) {
+    if (!hasUnstampedRows()) {
         std::unique_ptr<StampedRows::Cursor> cursor = StampedRows::Cursor::open(m_connection);
         if (!cursor && error)
             *error = Sqlite::errorOf(m_connection);
         return cursor;
     }
-    // An earlier release's diary: its stamps are made from its rows, and sorted here.
-    const QByteArray sql = "SELECT " + idColumn() + ", \"Entry Date\", \"Entry\" FROM \"Date Sort\"";
+    // An earlier release's diary, or rows another tool added while the stamps' triggers were
+    // gone: their stamps are made as the diary would make them when it opens, and sorted here.
+    const QByteArray sql = "SELECT " + idColumn() + ", \"Entry Date\", \"Entry\", " +
+                           QByteArray(m_stamped ? "\"Entry Key\", \"Version\"" : "'', ''") + " FROM \"Date Sort\"";
     SqliteStatement select(m_connection, sql.constData());
     QList<StampedRows::Stamp> stamps;
     int status = SQLITE_ERROR;
     while (select.prepared() && (status = sqlite3_step(select.get())) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(select.get(), 0);
-        const QByteArray key = EntryStamps::derivedKey(m_created, id);
-        stamps.append(StampedRows::Stamp{key, id, EntryStamps::derivedVersion(key, select.bytes(1), select.bytes(2))});
+        const QByteArray key =
+            select.bytes(3).isEmpty() ? EntryStamps::derivedKey(m_created, id) : select.bytes(3).toByteArray();
+        const QByteArray version = select.bytes(4).isEmpty()
+                                       ? EntryStamps::derivedVersion(key, select.bytes(1), select.bytes(2))
+                                       : select.bytes(4).toByteArray();
+        stamps.append(StampedRows::Stamp{key, id, version});
     }
     if (status != SQLITE_DONE) {
         if (error)
@@ -238,8 +252,14 @@ std::unique_ptr<StampedRows::Cursor> DiaryReader::stampsInKeyOrder(QString *erro
 
 std::optional<StampedRows::Row> DiaryReader::stampedRow(qint64 id) const
 {
-    if (m_stamped)
-        return StampedRows::read(m_connection, id);
+    if (m_stamped) {
+        std::optional<StampedRows::Row> row = StampedRows::read(m_connection, id);
+        if (row && row->key.isEmpty())
+            row->key = EntryStamps::derivedKey(m_created, id);
+        if (row && row->version.isEmpty())
+            row->version = EntryStamps::derivedVersion(row->key, row->entryDate, row->entry);
+        return row;
+    }
     const QByteArray sql = "SELECT \"Entry Date\", " + QByteArray(m_hasSortKey ? "\"Sort Key\"" : "''") +
                            ", \"Entry\" FROM \"Date Sort\" WHERE " + idColumn() + " = ?";
     SqliteStatement select(m_connection, sql.constData());

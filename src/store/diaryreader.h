@@ -86,6 +86,9 @@ public:
 private:
     DiaryReader() = default;
     QByteArray idColumn() const;
+    /** Whether rows lack their stamps: every row of an earlier release's diary, or rows another
+     *  tool wrote while the stamps' triggers were gone. */
+    bool hasUnstampedRows() const;
 
     sqlite3 *m_connection = nullptr;
     sqlite3_stmt *m_readEntry = nullptr;

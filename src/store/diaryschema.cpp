@@ -423,7 +423,7 @@ Result create(QSqlDatabase &database)
         if (result)
             result = createIndexAndInfo(database);
         if (result)
-            result = EntryStamps::addTo(Sqlite::handleOf(database));
+            result = EntryStamps::addTo(Sqlite::handleOf(database), EntryStamps::createdOf(Sqlite::handleOf(database)));
         return result ? setCurrentVersion(database) : result;
     });
 }
@@ -441,6 +441,9 @@ Result migrate(QSqlDatabase &database)
         const int version = userVersion(database);
         if (version == CurrentVersion)
             return Result::success();
+        // The day the diary was created as it holds it now: a diary another tool made holds none
+        // until the step below gives it today, which another copy would give another day.
+        const QByteArray created = EntryStamps::createdOf(Sqlite::handleOf(database));
         Result result = Result::success();
         if (version < 1)
             result = addSortKey(database);
@@ -451,7 +454,7 @@ Result migrate(QSqlDatabase &database)
         // Entries that can be merged with another copy's; the day the diary was created is
         // known by now.
         if (result && version < 4)
-            result = EntryStamps::addTo(Sqlite::handleOf(database));
+            result = EntryStamps::addTo(Sqlite::handleOf(database), created);
         return result ? setCurrentVersion(database) : result;
     });
 }

@@ -546,7 +546,7 @@ Result DiaryStore::beginWrite()
     // The write goes to the file at the diary's path, never to one that lost its name there.
     if (fileAtPath() != FileAtPath::Same) {
         Sqlite::execute(connection, "ROLLBACK");
-        const Result followed = followFile();
+        const Result followed = followFile(false);
         if (!followed)
             return followed;
         // The copy taken up may be encrypted under a password not given here.
@@ -595,6 +595,12 @@ Result DiaryStore::endWrite(Result result)
         return result;
     }
     ++d->writes;
+    // Put there just as the write was committed: the write is in the file that lost its name,
+    // so it counts as not written, and the next write, in the file now at the path, makes it.
+    if (fileAtPath() != FileAtPath::Same) {
+        d->writesToIndex.clear();
+        return Result::failure(replacedWhileWriting());
+    }
     indexAfterCommit();
     return result;
 }
@@ -743,9 +749,14 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     }
     if (written)
         dropDraftInWrite();
-    // The record as it is stored now, with the version its change was given.
-    if (written)
-        written = readStoredFields(id) ? Result::success() : Result::failure(Sqlite::errorOf(connection));
+    // The record as it is stored now, with the version its change was given; taken as read
+    // once the write is committed.
+    std::optional<StoredFields> stored;
+    if (written) {
+        stored = storedFields(id);
+        if (!stored)
+            written = Result::failure(Sqlite::errorOf(connection));
+    }
     written = endWrite(written);
     if (!written)
         return written;
@@ -757,6 +768,7 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
     }
     const EntryState state = entryUnchanged ? d->record.state : EntryState::Readable;
     d->record = DiaryRecord{id, values.entryDate, values.entry, state};
+    takeStoredFields(*stored);
     d->lastModified = id;
     return Result::success();
 }
@@ -791,18 +803,23 @@ Result DiaryStore::insertRow(const NewRow &row, qint64 *id)
     return inserted;
 }
 
-bool DiaryStore::readStoredFields(qint64 id)
+std::optional<DiaryStore::StoredFields> DiaryStore::storedFields(qint64 id) const
 {
     SqliteStatement select(d->handle(), "SELECT \"Entry Date\", \"Entry\", \"Entry Key\", \"Version\" "
                                         "FROM \"Date Sort\" WHERE \"Id\" = ?");
     select.bind(1, id);
     if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
-        return false;
-    d->storedDate = select.bytes(0).toByteArray();
-    d->storedEntry = select.bytes(1).toByteArray();
-    d->recordKey = select.bytes(2).toByteArray();
-    d->recordVersion = select.bytes(3).toByteArray();
-    return true;
+        return std::nullopt;
+    return StoredFields{select.bytes(0).toByteArray(), select.bytes(1).toByteArray(), select.bytes(2).toByteArray(),
+                        select.bytes(3).toByteArray()};
+}
+
+void DiaryStore::takeStoredFields(const StoredFields &fields)
+{
+    d->storedDate = fields.date;
+    d->storedEntry = fields.entry;
+    d->recordKey = fields.key;
+    d->recordVersion = fields.version;
 }
 
 void DiaryStore::becomeNewRecord()

@@ -126,8 +126,11 @@ public:
      *  typed into it is then saved under the usual checks: refused once when the entry changed
      *  there, kept as a new entry when it is gone there); a file gone from the path is written
      *  again there from the open diary, and taken up. Every write does this first; the program
-     *  calls it when it becomes active and when idle. */
-    Result followFile();
+     *  calls it when it becomes active and when idle. With showNewVersion, a current record with
+     *  nothing typed into it is read again as the other copy has it, to be shown; without it (a
+     *  write under way), it stays as the person saw it, so that a save or a deletion over a
+     *  version they never saw is refused once. */
+    Result followFile(bool showNewVersion = true);
     /** How many times the store took up another file at its path since the diary opened. */
     quint64 fileGeneration() const;
 
@@ -314,6 +317,9 @@ public:
         int deleted = 0;
         /** Entries changed on both sides: the other version is kept as an entry of its own. */
         int keptBoth = 0;
+        /** Nothing was merged because another program held the diary, or another copy was put
+         *  at its path meanwhile: the merge is to be tried again in a moment. */
+        bool tryAgain = false;
         bool any() const { return added || changed || deleted || keptBoth; }
     };
     /** Merges the entries of another copy of this diary into it, entry by entry, in one
@@ -367,7 +373,7 @@ private:
     Result readIds();
     /** Opens the file now at the path in place of the one open, and finds the current record in
      *  it. */
-    Result takeUpFileAtPath();
+    Result takeUpFileAtPath(bool showNewVersion);
     void notifyFile(FileEvent::Kind kind, const QString &message);
     /** The id of the entry with that identity; 0 when the diary has none. */
     qint64 idOfKey(const QByteArray &key) const;
@@ -379,6 +385,9 @@ private:
     /** Starts a write transaction, after checking that the diary's encryption is still as
      *  read here; endWrite commits it on success and rolls it back otherwise. */
     Result beginWrite();
+    /** For the work that goes through every entry: fails when the file at the diary's path is
+     *  no longer the one open. */
+    std::function<Result()> sameFileCheck() const;
     Result endWrite(Result result);
     StoredCheck checkStored(qint64 id) const;
     /** The current record is gone from the diary; none is current. */
@@ -418,8 +427,17 @@ private:
     Result mergeBoth(const DiaryReader &copy, qint64 ourId, qint64 theirId, MergeCount &count, bool &wrote);
     /** Gives the row with that id the other copy's row: its date, text and stamps. */
     Result takeRow(qint64 id, const StampedRows::Row &row, const QString &entry, const QByteArray &history);
-    /** Reads the stored fields and stamps of the record with that id as the current record's. */
-    bool readStoredFields(qint64 id);
+    /** A record's fields as stored, byte for byte, and its stamps. */
+    struct StoredFields
+    {
+        QByteArray date;
+        QByteArray entry;
+        QByteArray key;
+        QByteArray version;
+    };
+    std::optional<StoredFields> storedFields(qint64 id) const;
+    /** Takes them as the current record's, as read. */
+    void takeStoredFields(const StoredFields &fields);
     /** Keeps the search index in step with the write under way of the entry with that id: its
      *  new text, or nothing when it was deleted. before is the diary's count of changes when
      *  the write began. An index in the file is written in the same transaction; one that

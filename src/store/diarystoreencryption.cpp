@@ -5,6 +5,17 @@
 
 #include <QSqlQuery>
 
+std::function<Result()> DiaryStore::sameFileCheck() const
+{
+    return [this] {
+        if (fileAtPath() == FileAtPath::Same)
+            return Result::success();
+        return Result::failure(QStringLiteral("Another copy of the diary file (from a file-sync service) was put in "
+                                              "its place while this change was made, so nothing was changed. Try "
+                                              "again."));
+    };
+}
+
 QString DiaryStore::lockedMessage()
 {
     return QStringLiteral("The diary is locked, so no entry can be changed: its entries are encrypted "
@@ -58,7 +69,7 @@ Result DiaryStore::encryptEntries(const QString &passPhrase, const Progress &pro
     const QByteArray wrapped = crypto ? crypto->wrap(passPhrase) : QByteArray();
     if (wrapped.isEmpty())
         return Result::failure(QStringLiteral("There is not enough memory to encrypt the entries."));
-    const Result converted = EntryConversion::encryptAll(connection, *crypto, wrapped, progress);
+    const Result converted = EntryConversion::encryptAll(connection, *crypto, wrapped, progress, sameFileCheck());
     if (!converted) {
         refreshEncryption();
         return converted;
@@ -83,7 +94,7 @@ Result DiaryStore::decryptEntries(const Progress &progress)
         return Result::success();
     if (!d->crypto)
         return Result::failure(lockedMessage());
-    const Result converted = EntryConversion::decryptAll(connection, *d->crypto, d->wrappedKey, progress);
+    const Result converted = EntryConversion::decryptAll(connection, *d->crypto, d->wrappedKey, progress, sameFileCheck());
     if (!converted) {
         refreshEncryption();
         return converted;
@@ -129,7 +140,7 @@ Result DiaryStore::restoreWrappedKey(const QByteArray &wrapped)
         return Result::failure(lockedMessage());
     if (wrapped.isEmpty())
         return Result::failure(QStringLiteral("There is no earlier password to set back."));
-    const Result replaced = EntryConversion::replaceWrappedKey(connection, d->wrappedKey, wrapped);
+    const Result replaced = EntryConversion::replaceWrappedKey(connection, d->wrappedKey, wrapped, sameFileCheck());
     if (!replaced) {
         refreshEncryption();
         return replaced;

@@ -119,18 +119,24 @@ Result changeEveryDraft(sqlite3 *connection, const std::function<std::optional<Q
     return Result::success();
 }
 
-Result inTransaction(sqlite3 *connection, const std::function<Result()> &steps)
+Result inTransaction(sqlite3 *connection, const std::function<Result()> &steps, const FileCheck &sameFile)
 {
     const Result begun = execute(connection, "BEGIN IMMEDIATE");
     if (!begun)
         return begun;
     Result result = steps();
+    // The diary file may have been replaced while the work went on; then none of it counts.
+    if (result && sameFile)
+        result = sameFile();
     if (result)
         result = execute(connection, "COMMIT");
     if (!result) {
         execute(connection, "ROLLBACK");
         return result;
     }
+    if (sameFile)
+        if (const Result stillThere = sameFile(); !stillThere)
+            return stillThere;
     sqlite3_wal_checkpoint_v2(connection, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     return Result::success();
 }
@@ -203,7 +209,7 @@ Result checkKey(sqlite3 *connection, const QByteArray &expected)
 }
 
 Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
-                  const Progress &progress)
+                  const Progress &progress, const FileCheck &sameFile)
 {
     return inTransaction(connection, [&] {
         // Another program may have encrypted the diary meanwhile: its entries stay under its key.
@@ -234,11 +240,11 @@ Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
                 return std::nullopt;
             return crypto.sealUtf8(text, record);
         });
-    });
+    }, sameFile);
 }
 
 Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
-                  const Progress &progress)
+                  const Progress &progress, const FileCheck &sameFile)
 {
     return inTransaction(connection, [&] {
         const Result same = checkKey(connection, wrappedKey);
@@ -276,15 +282,19 @@ Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
         if (!remove.prepared() || sqlite3_step(remove.get()) != SQLITE_DONE)
             return Result::failure(errorOf(connection));
         return Result::success();
-    });
+    }, sameFile);
 }
 
-Result replaceWrappedKey(sqlite3 *connection, const QByteArray &currentKey, const QByteArray &wrappedKey)
+Result replaceWrappedKey(sqlite3 *connection, const QByteArray &currentKey, const QByteArray &wrappedKey,
+                         const FileCheck &sameFile)
 {
-    return inTransaction(connection, [&] {
-        const Result same = checkKey(connection, currentKey);
-        return same ? storeKey(connection, wrappedKey) : same;
-    });
+    return inTransaction(
+        connection,
+        [&] {
+            const Result same = checkKey(connection, currentKey);
+            return same ? storeKey(connection, wrappedKey) : same;
+        },
+        sameFile);
 }
 
 } // namespace EntryConversion

@@ -19,6 +19,10 @@ namespace EntryConversion {
 
 /** Told how far the work has come; returning false cancels it and nothing is changed. */
 using Progress = std::function<bool(qint64 done, qint64 total)>;
+/** Whether the connection's file is still the diary at its path, asked before the work is
+ *  committed and after: a failure undoes it, or tells that it went to a file that lost its
+ *  name there. */
+using FileCheck = std::function<Result()>;
 
 /** The name of the row of "Diary Info" that holds the wrapped key. */
 const char *keyName();
@@ -38,15 +42,16 @@ QString encryptionChangedMessage();
  *  sealed already and empty fields are left as they are. Refused when the diary holds a key
  *  already. */
 Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
-                  const Progress &progress);
+                  const Progress &progress, const FileCheck &sameFile = {});
 
 /** Opens every sealed entry and removes the wrapped key, which must still be the given one. An
  *  entry that cannot be opened stops the work, names the entry, and nothing is changed. */
 Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArray &wrappedKey,
-                  const Progress &progress);
+                  const Progress &progress, const FileCheck &sameFile = {});
 
 /** Replaces the wrapped key, which must still be the current one, e.g. with the same key
  *  wrapped under a new pass phrase. */
-Result replaceWrappedKey(sqlite3 *connection, const QByteArray &currentKey, const QByteArray &wrappedKey);
+Result replaceWrappedKey(sqlite3 *connection, const QByteArray &currentKey, const QByteArray &wrappedKey,
+                         const FileCheck &sameFile = {});
 
 } // namespace EntryConversion

@@ -3,6 +3,7 @@
 #include "store/sqlitestatement.h"
 
 #include <QCryptographicHash>
+#include <QUuid>
 #include <QList>
 
 #include <sqlite3.h>
@@ -55,9 +56,33 @@ QByteArray deleteTrigger()
            Now + "); END";
 }
 
+// A row another tool copied with all its columns (a "duplicate record") would share its
+// original's identity: it is an entry of its own, and gets one.
+QByteArray copyTrigger()
+{
+    return QByteArray("CREATE TRIGGER IF NOT EXISTS \"Stamp Entry (copy)\" AFTER INSERT ON \"Date Sort\" "
+                      "WHEN NEW.\"Entry Key\" <> '' AND EXISTS (SELECT 1 FROM \"Date Sort\" WHERE "
+                      "\"Entry Key\" = NEW.\"Entry Key\" AND \"Id\" <> NEW.\"Id\") BEGIN "
+                      "UPDATE \"Date Sort\" SET \"Entry Key\" = lower(hex(randomblob(16))), "
+                      "\"Version\" = lower(hex(randomblob(16))), \"History\" = '', \"Changed\" = ") +
+           Now + " WHERE \"Id\" = NEW.\"Id\"; END";
+}
+
+// A version another tool blanked is given anew, as a change of the entry here.
+QByteArray blankVersionTrigger()
+{
+    return QByteArray("CREATE TRIGGER IF NOT EXISTS \"Stamp Entry (version)\" AFTER UPDATE OF \"Version\" ON \"Date Sort\" "
+                      "WHEN NEW.\"Version\" IS NULL OR NEW.\"Version\" = '' BEGIN "
+                      "UPDATE \"Date Sort\" SET \"Version\" = lower(hex(randomblob(16))), "
+                      "\"History\" = substr(trim(OLD.\"History\" || ' ' || OLD.\"Version\"), -") +
+           QByteArray::number(HistoryLength) + "), \"Changed\" = " + Now + " WHERE \"Id\" = NEW.\"Id\"; END";
+}
+
+constexpr int TriggerCount = 5;
+
 Result createTriggers(sqlite3 *diary)
 {
-    for (const QByteArray &sql : {insertTrigger(), updateTrigger(), deleteTrigger()}) {
+    for (const QByteArray &sql : {insertTrigger(), updateTrigger(), deleteTrigger(), copyTrigger(), blankVersionTrigger()}) {
         const Result created = Sqlite::execute(diary, sql.constData());
         if (!created)
             return created;
@@ -96,14 +121,50 @@ bool hasColumn(sqlite3 *diary, const char *column)
     return false;
 }
 
-// Rows without an identity, added while the triggers were gone: new entries, each its own.
+// Rows without an identity, added while the triggers were gone, get the one every copy holding
+// them gives them, as an earlier release's rows do; rows that share one (copied by another
+// tool) each get one of their own but the first.
 Result stampUnstamped(sqlite3 *diary)
 {
-    return Sqlite::execute(diary, (QByteArray("UPDATE \"Date Sort\" SET "
-                                              "\"Entry Key\" = lower(hex(randomblob(16))), "
-                                              "\"Version\" = CASE WHEN \"Version\" = '' THEN lower(hex(randomblob(16))) "
-                                              "ELSE \"Version\" END, \"Changed\" = ") +
-                                   Now + " WHERE \"Entry Key\" = ''")
+    const QByteArray created = createdOf(diary);
+    QList<qint64> ids;
+    {
+        SqliteStatement select(diary, "SELECT \"Id\" FROM \"Date Sort\" WHERE \"Entry Key\" = ''");
+        while (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
+            ids.append(sqlite3_column_int64(select.get(), 0));
+    }
+    SqliteStatement read(diary, "SELECT \"Entry Date\", \"Entry\", \"Version\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    SqliteStatement taken(diary, "SELECT 1 FROM \"Date Sort\" WHERE \"Entry Key\" = ?");
+    SqliteStatement stamp(diary, "UPDATE \"Date Sort\" SET \"Entry Key\" = ?, \"Version\" = ? WHERE \"Id\" = ?");
+    if (!read.prepared() || !taken.prepared() || !stamp.prepared())
+        return Result::failure(Sqlite::errorOf(diary));
+    for (const qint64 id : std::as_const(ids)) {
+        read.bind(1, id);
+        if (sqlite3_step(read.get()) != SQLITE_ROW) {
+            sqlite3_reset(read.get());
+            continue;
+        }
+        QByteArray key = derivedKey(created, id);
+        taken.bind(1, key);
+        if (sqlite3_step(taken.get()) == SQLITE_ROW)
+            key = token(QUuid::createUuid().toRfc4122());
+        sqlite3_reset(taken.get());
+        const QByteArray version =
+            read.bytes(2).isEmpty() ? derivedVersion(key, read.bytes(0), read.bytes(1)) : read.bytes(2).toByteArray();
+        sqlite3_reset(read.get());
+        stamp.bind(1, key);
+        stamp.bind(2, version);
+        stamp.bind(3, id);
+        const Result stamped = stamp.execute();
+        if (!stamped)
+            return stamped;
+    }
+    return Sqlite::execute(diary, (QByteArray("UPDATE \"Date Sort\" SET \"Entry Key\" = lower(hex(randomblob(16))), "
+                                              "\"Version\" = lower(hex(randomblob(16))), \"History\" = '', "
+                                              "\"Changed\" = ") +
+                                   Now + " WHERE \"Id\" IN (SELECT later.\"Id\" FROM \"Date Sort\" AS later JOIN "
+                                         "\"Date Sort\" AS first ON first.\"Entry Key\" = later.\"Entry Key\" AND "
+                                         "first.\"Id\" < later.\"Id\")")
                                       .constData());
 }
 
@@ -161,7 +222,7 @@ QByteArray createdOf(sqlite3 *diary)
     return select.bytes(0).toByteArray();
 }
 
-Result addTo(sqlite3 *diary)
+Result addTo(sqlite3 *diary, const QByteArray &created)
 {
     Result result = Result::success();
     for (const char *column : {"Entry Key", "Version", "History", "Changed"}) {
@@ -174,7 +235,6 @@ Result addTo(sqlite3 *diary)
         result = createTableAndIndex(diary);
     if (!result)
         return result;
-    const QByteArray created = createdOf(diary);
     QList<qint64> ids;
     {
         SqliteStatement select(diary, "SELECT \"Id\" FROM \"Date Sort\" WHERE \"Entry Key\" = ''");
@@ -209,7 +269,7 @@ Result addTo(sqlite3 *diary)
 
 Result keep(sqlite3 *diary)
 {
-    const bool triggers = triggerCount(diary) == 3;
+    const bool triggers = triggerCount(diary) == TriggerCount;
     if (triggers && !anyUnstamped(diary))
         return Result::success();
     const bool ownTransaction = sqlite3_get_autocommit(diary) != 0;

@@ -33,8 +33,9 @@ inline constexpr int KeptVersions = 100;
  *  earlier version, inside the transaction under way. Its entries get an identity and a
  *  version derived from what every copy of that diary shares (the day the diary was created,
  *  the entry's id, its stored date and text), so that two copies of one diary that were
- *  brought to this version apart agree on them. */
-Result addTo(sqlite3 *diary);
+ *  brought to this version apart agree on them. created is that day as the diary held it
+ *  before this version (empty when it held none, e.g. a diary another tool made). */
+Result addTo(sqlite3 *diary, const QByteArray &created);
 
 /** Makes the triggers again when another tool dropped them, and stamps the rows it added
  *  meanwhile; writes only when something is missing. */

@@ -180,7 +180,7 @@ void EntryStampsTest::encryptionKeepsVersions()
     QCOMPARE(stamps(m_path), before);
     // The triggers are all back.
     QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Stamp Entry (%'")),
-             QList<QStringList>{{QStringLiteral("3")}});
+             QList<QStringList>{{QStringLiteral("5")}});
     QVERIFY(store.moveFirst());
     QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-03-05"), QStringLiteral("one, changed")}));
     QCOMPARE(stamps(m_path).value(0).value(2), before.value(0).value(1));
@@ -249,7 +249,7 @@ void EntryStampsTest::droppedTriggersComeBack()
     QVERIFY(Token.match(stamped.value(1).value(1)).hasMatch());
     QVERIFY(stamped.value(0).value(0) != stamped.value(1).value(0));
     QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'Stamp Entry (%'")),
-             QList<QStringList>{{QStringLiteral("3")}});
+             QList<QStringList>{{QStringLiteral("5")}});
 }
 
 void EntryStampsTest::knowsAndJoinsHistories()

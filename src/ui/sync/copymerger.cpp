@@ -80,6 +80,10 @@ bool CopyMerger::merge(const QString &copyPath)
     DiaryStore::MergeCount count;
     const Result merged = m_store.mergeCopy(*copy, &count);
     copy.reset();
+    // Another program holding the diary, or another copy arriving meanwhile, passes: the next
+    // look tries again, without a word.
+    if (!merged && count.tryAgain)
+        return false;
     if (!merged) {
         refuse(copyPath, merged.error);
         return false;
