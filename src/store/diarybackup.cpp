@@ -1,5 +1,7 @@
 #include "store/diarybackup.h"
 
+#include "store/conflictcopies.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -206,6 +208,14 @@ Result replaceAll(const QString &diaryPath, const QDateTime &now, int *replaced)
     const QMutexLocker locked(&copiesLock());
     if (replaced)
         *replaced = 0;
+    // The other files kept here (conflict copies merged, logs set aside) hold entries as they
+    // were too: they go like the older copies.
+    for (const QString &file : keptFilesOf(diaryPath)) {
+        if (!overwriteAndRemove(file))
+            return Result::failure(QStringLiteral("The older copy \"%1\" could not be removed.").arg(file));
+        if (replaced)
+            ++*replaced;
+    }
     const QStringList older = copiesOf(diaryPath);
     if (older.isEmpty())
         return Result::success();
@@ -225,6 +235,36 @@ Result replaceAll(const QString &diaryPath, const QDateTime &now, int *replaced)
             ++*replaced;
     }
     return Result::success();
+}
+
+QStringList keptFilesOf(const QString &diaryPath)
+{
+    const QDir folder(folderOf(diaryPath));
+    const QString diaryName = QFileInfo(diaryPath).fileName();
+    const QRegularExpression numbered(QStringLiteral("\\.\\d+$"));
+    QStringList kept;
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        QString original = name;
+        original.remove(numbered);
+        const bool setAside = name.startsWith(diaryName + QLatin1Char('-')) && original.endsWith(QLatin1String(".foreign"));
+        if (setAside || ConflictCopies::isCopyOf(diaryPath, original))
+            kept << folder.filePath(name);
+    }
+    return kept;
+}
+
+void pruneKept(const QString &diaryPath)
+{
+    QStringList copies;
+    for (const QString &file : keptFilesOf(diaryPath)) {
+        if (!file.endsWith(QLatin1String(".foreign")))
+            copies << file;
+    }
+    std::sort(copies.begin(), copies.end(), [](const QString &a, const QString &b) {
+        return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+    });
+    for (qsizetype index = KeptCopies; index < copies.size(); ++index)
+        QFile::remove(copies[index]);
 }
 
 Result keepFile(const QString &diaryPath, const QString &file, const QString &name, QString *keptAs)

@@ -30,13 +30,20 @@ Result makeIfDue(const QString &diaryPath, const QDateTime &now, QString *writte
 
 /** Replaces every copy of the diary by one copy of it as it is now: when its entries become
  *  encrypted, the older copies hold them in the clear. The new copy is written first; then each
- *  older copy (only files of this naming) is overwritten with zeros and removed. replaced
- *  counts the older copies removed. Nothing is done when there are no copies. */
+ *  older copy (only files of this naming) is overwritten with zeros and removed, and so is every
+ *  file kept with them (see keptFilesOf). replaced counts the files removed. */
 Result replaceAll(const QString &diaryPath, const QDateTime &now, int *replaced = nullptr);
 
 /** Moves a file beside the diary into the folder of copies, under the name given (with a number
  *  after it when another file has that name), private to its owner: a file kept like a copy
  *  that this program did not write, which is never removed by it. */
 Result keepFile(const QString &diaryPath, const QString &file, const QString &name, QString *keptAs = nullptr);
+
+/** The files kept in the folder of copies that this program did not write as daily copies:
+ *  conflict copies of the diary that were merged, and logs that were set aside. */
+QStringList keptFilesOf(const QString &diaryPath);
+
+/** Removes the oldest conflict copies kept, beyond seven. */
+void pruneKept(const QString &diaryPath);
 
 } // namespace DiaryBackup

@@ -40,6 +40,32 @@ Result withoutWaiting(sqlite3 *connection, const std::function<Result()> &work)
 
 } // namespace
 
+Result DiaryStore::putDraftRow(const DraftRow &row)
+{
+    sqlite3 *connection = d->handle();
+    Result result = Sqlite::execute(connection, CreateTable);
+    for (const char *column : AddedColumns) {
+        if (result && !hasColumn(connection, column))
+            result = Sqlite::execute(connection, (QByteArray("ALTER TABLE \"Drafts\" ADD COLUMN \"") + column +
+                                                  "\" TEXT NOT NULL DEFAULT ''")
+                                                     .constData());
+    }
+    if (!result)
+        return result;
+    SqliteStatement upsert(connection, "INSERT OR REPLACE INTO \"Drafts\" (\"Owner\", \"Record\", "
+                                       "\"Entry Date\", \"Entry\", \"Written\", \"Machine\", \"Entry Key\", "
+                                       "\"Version\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    upsert.bind(1, row.owner.toUtf8());
+    upsert.bind(2, row.record);
+    upsert.bind(3, row.entryDate.toUtf8());
+    upsert.bind(4, row.entry);
+    upsert.bind(5, row.written.toString(Qt::ISODateWithMs).toUtf8());
+    upsert.bind(6, row.machine.toUtf8());
+    upsert.bind(7, row.key);
+    upsert.bind(8, row.version);
+    return upsert.execute();
+}
+
 void DiaryStore::readDraftTable()
 {
     SqliteStatement select(d->handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Drafts'");
@@ -87,27 +113,17 @@ Result DiaryStore::writeDraft(const PendingEdit &edit)
         // Like an entry, a draft is written only under the key the diary holds now: never in
         // the clear into a diary another program encrypted meanwhile.
         result = EntryConversion::checkKey(connection, d->wrappedKey);
-        if (result && !d->draftTable)
-            result = Sqlite::execute(connection, CreateTable);
-        for (const char *column : AddedColumns) {
-            if (result && !hasColumn(connection, column))
-                result = Sqlite::execute(connection, (QByteArray("ALTER TABLE \"Drafts\" ADD COLUMN \"") + column +
-                                                      "\" TEXT NOT NULL DEFAULT ''")
-                                                         .constData());
-        }
         if (result) {
-            SqliteStatement upsert(connection, "INSERT OR REPLACE INTO \"Drafts\" (\"Owner\", \"Record\", "
-                                               "\"Entry Date\", \"Entry\", \"Written\", \"Machine\", \"Entry Key\", "
-                                               "\"Version\") VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-            upsert.bind(1, d->draftOwner.toUtf8());
-            upsert.bind(2, record);
-            upsert.bind(3, edit.entryDate.toUtf8());
-            upsert.bind(4, entry);
-            upsert.bind(5, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8());
-            upsert.bind(6, d->draftMachine.toUtf8());
-            upsert.bind(7, record ? d->recordKey : QByteArray());
-            upsert.bind(8, record ? d->recordVersion : QByteArray());
-            result = upsert.execute();
+            DraftRow row;
+            row.owner = d->draftOwner;
+            row.record = record;
+            row.entryDate = edit.entryDate;
+            row.entry = entry;
+            row.written = QDateTime::currentDateTimeUtc();
+            row.machine = d->draftMachine;
+            row.key = record ? d->recordKey : QByteArray();
+            row.version = record ? d->recordVersion : QByteArray();
+            result = putDraftRow(row);
         }
         if (result)
             result = Sqlite::execute(connection, "COMMIT");

@@ -31,6 +31,12 @@ QString unreadable(const StampedRows::Row &row)
         .arg(StoredText::decode(row.entryDate));
 }
 
+// Another program held the diary (SQLite's text for a busy database).
+bool busy(const Result &result)
+{
+    return result.error.contains(QLatin1String("database is locked"));
+}
+
 // The date a row sorts by as its own copy read it, so that the order stays the one of the
 // machine that wrote it; empty when that copy had not read it yet.
 QString sortDateOf(const StampedRows::Row &row)
@@ -54,14 +60,23 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
     // again later instead.
     if (count)
         *count = MergeCount();
-    sqlite3_busy_timeout(d->handle(), 0);
+    struct NoWaiting
+    {
+        DiaryStore::Private *d;
+        explicit NoWaiting(DiaryStore::Private *store) : d(store) { sqlite3_busy_timeout(d->handle(), 0); }
+        ~NoWaiting()
+        {
+            if (sqlite3 *connection = d->handle())
+                sqlite3_busy_timeout(connection, BusyTimeoutMs);
+        }
+    } noWaiting(d.get());
     const quint64 generation = d->fileGeneration;
     Result result = beginWrite();
-    if (isOpen())
-        sqlite3_busy_timeout(d->handle(), BusyTimeoutMs);
+    // The connection may be a new one now, for another copy taken up at the path.
+    sqlite3_busy_timeout(d->handle(), 0);
     if (!result) {
         if (count)
-            count->tryAgain = sqlite3_errcode(d->handle()) == SQLITE_BUSY || d->fileGeneration != generation;
+            count->tryAgain = busy(result) || d->fileGeneration != generation;
         return result;
     }
     sqlite3 *connection = d->handle();
@@ -181,6 +196,8 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
         if (result && !read)
             result = Result::failure(QStringLiteral("The other copy cannot be read."));
     }
+    if (result)
+        result = carryDrafts(copy, wrote);
     // A copy merged before leaves the diary as it is, not even written.
     if (result && !wrote) {
         endWrite(Result::failure(QString()));
@@ -191,7 +208,7 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
     result = endWrite(result);
     if (!result) {
         if (count)
-            count->tryAgain = fileAtPath() != FileAtPath::Same;
+            count->tryAgain = fileAtPath() != FileAtPath::Same || busy(result);
         return result;
     }
     if (count)
@@ -298,4 +315,38 @@ bool DiaryStore::lendKey(DiaryReader &copy) const
         return false;
     copy.setKey(d->crypto->copy());
     return true;
+}
+
+Result DiaryStore::carryDrafts(const DiaryReader &copy, bool &wrote)
+{
+    const QList<Draft> drafts = copy.drafts();
+    if (drafts.isEmpty())
+        return Result::success();
+    sqlite3 *connection = d->handle();
+    for (const Draft &draft : drafts) {
+        // A run whose draft this diary holds already keeps its own.
+        if (d->draftTable) {
+            SqliteStatement held(connection, "SELECT 1 FROM \"Drafts\" WHERE \"Owner\" = ?");
+            held.bind(1, draft.owner.toUtf8());
+            if (held.prepared() && sqlite3_step(held.get()) == SQLITE_ROW)
+                continue;
+        }
+        // Its record here, by its identity; sealed for it as this diary seals.
+        const qint64 record = draft.recordKey.isEmpty() ? 0 : idOfKey(draft.recordKey);
+        DraftRow row;
+        row.owner = draft.owner;
+        row.record = record;
+        row.entryDate = draft.entryDate;
+        row.entry = storedForm(draft.entry, record);
+        row.written = draft.written;
+        row.machine = draft.machine;
+        row.key = record ? draft.recordKey : QByteArray();
+        row.version = record ? draft.recordVersion : QByteArray();
+        const Result put = putDraftRow(row);
+        if (!put)
+            return put;
+        d->draftTable = true;
+        wrote = true;
+    }
+    return Result::success();
 }

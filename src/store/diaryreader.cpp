@@ -4,6 +4,7 @@
 #include "store/entryconversion.h"
 #include "store/entrycrypto.h"
 #include "store/entrystamps.h"
+#include "store/journalguard.h"
 #include "store/sortkey.h"
 #include "store/sqlitestatement.h"
 #include "store/storedtext.h"
@@ -62,6 +63,7 @@ std::unique_ptr<DiaryReader> DiaryReader::open(const QString &path, QString *err
     const QFileInfo file(path);
     if (!file.isFile())
         return fail(file.exists() ? QStringLiteral("it is not a file.") : QStringLiteral("there is no such file."));
+    JournalGuard::install();
     std::unique_ptr<DiaryReader> reader(new DiaryReader);
     // A diary kept with a rollback journal is read under a lock, which leaves no file behind and
     // keeps writers out until the reader is done. One in WAL mode that another program has open
@@ -309,4 +311,34 @@ bool DiaryReader::opensWith(const EntryCrypto &crypto) const
     if (!select.prepared() || sqlite3_step(select.get()) != SQLITE_ROW)
         return true;
     return StoredEntry::open(select.bytes(1), sqlite3_column_int64(select.get(), 0), &crypto).readable();
+}
+
+QList<Draft> DiaryReader::drafts() const
+{
+    QList<Draft> drafts;
+    bool hasTable = false;
+    const bool stamped = tableHas(m_connection, "Drafts", "Machine", &hasTable);
+    if (!hasTable)
+        return drafts;
+    SqliteStatement select(m_connection, stamped ? "SELECT \"Owner\", \"Record\", \"Entry Date\", \"Entry\", \"Written\", "
+                                                   "\"Machine\", \"Entry Key\", \"Version\" FROM \"Drafts\""
+                                                 : "SELECT \"Owner\", \"Record\", \"Entry Date\", \"Entry\", \"Written\", "
+                                                   "'', '', '' FROM \"Drafts\"");
+    while (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW) {
+        const qint64 record = sqlite3_column_int64(select.get(), 1);
+        const OpenedEntry opened = StoredEntry::open(select.bytes(3), record, m_crypto.get());
+        if (!opened.readable())
+            continue;
+        Draft draft;
+        draft.owner = QString::fromUtf8(select.bytes(0));
+        draft.recordId = record;
+        draft.entryDate = QString::fromUtf8(select.bytes(2));
+        draft.entry = opened.text();
+        draft.written = QDateTime::fromString(QString::fromUtf8(select.bytes(4)), Qt::ISODateWithMs);
+        draft.machine = QString::fromUtf8(select.bytes(5));
+        draft.recordKey = select.bytes(6).toByteArray();
+        draft.recordVersion = select.bytes(7).toByteArray();
+        drafts.append(draft);
+    }
+    return drafts;
 }

@@ -77,6 +77,9 @@ public:
     /** Gives every recorded deletion to visit, which stops the walk by returning false. False
      *  when they could not all be read. */
     bool forEachDeletion(const std::function<bool(const StampedRows::Deletion &)> &visit) const;
+    /** The drafts the diary holds, their text opened with its key; those that do not open are
+     *  left out. */
+    QList<Draft> drafts() const;
     /** A row's entry, opened with the diary's key when it is sealed. */
     OpenedEntry open(const StampedRows::Row &row) const;
     /** Whether the key opens the diary's sealed entries, tried on one of them; true when none is

@@ -5,6 +5,7 @@
 #include "store/entryconversion.h"
 #include "store/entrystamps.h"
 #include "store/fileidentity.h"
+#include "store/journalguard.h"
 #include "store/searchindex.h"
 #include "store/sortkey.h"
 #include "store/sqlitestatement.h"
@@ -48,6 +49,8 @@ QString deletedElsewhere()
 
 DiaryStore::DiaryStore() : d(std::make_unique<Private>())
 {
+    // No journal that another machine left is ever played back into the diary.
+    JournalGuard::install();
     d->connection = QStringLiteral("diary-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 

@@ -31,8 +31,11 @@ struct Draft
     /** The record it was typed into, found by its identity; 0 for a new entry or one that is
      *  gone. */
     qint64 recordId = 0;
-    /** The version of that record it was typed over. */
+    /** The version of that record it was typed over, and its identity. */
     QByteArray recordVersion;
+    QByteArray recordKey;
+    /** The machine it was written on. */
+    QString machine;
     QString entryDate;
     QString entry;
     QDateTime written;
@@ -452,6 +455,25 @@ private:
     /** Drops the owner's draft inside the write under way; a failure leaves it for later. */
     void dropDraftInWrite();
     void readDraftTable();
+    /** A row of the drafts' table as stored: its entry sealed for its record when the diary is
+     *  encrypted. */
+    struct DraftRow
+    {
+        QString owner;
+        qint64 record = 0;
+        QString entryDate;
+        QByteArray entry;
+        QDateTime written;
+        QString machine;
+        QByteArray key;
+        QByteArray version;
+    };
+    /** Writes the draft row inside the transaction under way, making the table when missing. */
+    Result putDraftRow(const DraftRow &row);
+    /** Brings the drafts another copy holds, of runs this diary holds none of, inside the merge
+     *  under way: a run that ended without saving may have left its draft in the copy that the
+     *  service put aside. */
+    Result carryDrafts(const DiaryReader &copy, bool &wrote);
     /** Reads the recordset's order anew, keeping the current record and where a new one was
      *  started from. */
     Result readOrderAgain();

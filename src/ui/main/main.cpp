@@ -776,6 +776,9 @@ void Main::diaryChangedElsewhere()
 {
     if (!m_binding->hasTypedChange())
         m_binding->showCurrent();
+    else
+        // What is typed is kept as a draft in the diary now at the path, too.
+        m_drafts->writeNow();
     entriesWritten();
     // Another copy taken up may want its search index built, as the diary did when it opened.
     m_search->diaryReady();

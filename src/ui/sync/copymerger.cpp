@@ -91,6 +91,7 @@ bool CopyMerger::merge(const QString &copyPath)
     const QDate madeOn = ConflictCopies::madeOn(m_store.path(), copyPath);
     // Merged, the copy is kept like a copy of the diary, under its own name.
     const Result kept = DiaryBackup::keepFile(m_store.path(), copyPath, name);
+    DiaryBackup::pruneKept(m_store.path());
     if (!kept) {
         m_leftAlone.insert(stateOf(copyPath));
         m_services.prompts.messageBox(

@@ -3,8 +3,10 @@
 #include "platform/prompts.h"
 #include "platform/services.h"
 #include "store/conflictcopies.h"
+#include "store/journalguard.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -76,6 +78,11 @@ void DiaryWatcher::look()
     if (!m_ready || m_looking || !m_store.isOpen() || QApplication::activeModalWidget())
         return;
     m_looking = true;
+    for (const QString &journal : JournalGuard::takeSetAside())
+        tell(QStringLiteral("\"%1\" lay beside the diary but does not belong to it (a file-sync service may have "
+                            "brought it from another machine), so it was not applied to the diary and was moved to "
+                            "\"%2\".")
+                 .arg(QFileInfo(journal).fileName(), QDir::toNativeSeparators(QFileInfo(journal).absolutePath())));
     if (m_store.fileAtPath() != DiaryStore::FileAtPath::Same) {
         const Result followed = m_store.followFile();
         if (!followed)
