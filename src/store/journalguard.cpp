@@ -1,6 +1,8 @@
 #include "store/journalguard.h"
 
 #include "store/diarybackup.h"
+#include "store/entrystamps.h"
+#include "store/sqlitestatement.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,10 +10,12 @@
 #include <QHash>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <sqlite3.h>
 
 #include <mutex>
+#include <optional>
 
 namespace JournalGuard {
 namespace {
@@ -48,7 +52,31 @@ QHash<QString, bool> &verdicts()
     return known;
 }
 
-// Whether the journal, played back into a copy of its database, leaves a sound database. When
+// The entries' versions and histories of a diary, by identity; nothing when it holds no stamps
+// or cannot be read.
+using Stamps = QHash<QByteArray, QPair<QByteArray, QByteArray>>;
+
+std::optional<Stamps> stampsOf(sqlite3 *connection)
+{
+    sqlite3_stmt *select = nullptr;
+    if (sqlite3_prepare_v2(connection, "SELECT \"Entry Key\", \"Version\", \"History\" FROM \"Date Sort\"", -1,
+                           &select, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    Stamps stamps;
+    int status;
+    while ((status = sqlite3_step(select)) == SQLITE_ROW)
+        stamps.insert(Sqlite::bytes(select, 0).toByteArray(),
+                      {Sqlite::bytes(select, 1).toByteArray(), Sqlite::bytes(select, 2).toByteArray()});
+    sqlite3_finalize(select);
+    if (status != SQLITE_DONE)
+        return std::nullopt;
+    return stamps;
+}
+
+// Whether the journal is this diary's: played back into a copy of it, it must leave a sound
+// database (its pages and indexes agree), and every entry as the file has it now must be the
+// one the journal gives back or a later version of it: what a write that stopped halfway
+// leaves. A journal of another copy gives back versions this file never descended from. When
 // the check itself cannot be made, SQLite's own way stands.
 bool belongsTo(const QString &database, const QString &journal)
 {
@@ -56,10 +84,23 @@ bool belongsTo(const QString &database, const QString &journal)
     if (!scratch.isValid())
         return true;
     const QString copy = scratch.filePath(QStringLiteral("check.db"));
-    if (!QFile::copy(database, copy) || !QFile::copy(journal, copy + QLatin1String(JournalSuffix)))
+    if (!QFile::copy(database, copy))
+        return true;
+    // The file as the stopped write left it, read as it lies.
+    std::optional<Stamps> now;
+    {
+        sqlite3 *connection = nullptr;
+        const QByteArray uri = QUrl::fromLocalFile(copy).toEncoded() + "?immutable=1";
+        if (sqlite3_open_v2(uri.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, base()->zName) ==
+            SQLITE_OK)
+            now = stampsOf(connection);
+        sqlite3_close(connection);
+    }
+    if (!QFile::copy(journal, copy + QLatin1String(JournalSuffix)))
         return true;
     sqlite3 *connection = nullptr;
     bool sound = false;
+    std::optional<Stamps> before;
     if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &connection, SQLITE_OPEN_READWRITE, base()->zName) ==
         SQLITE_OK) {
         sqlite3_stmt *check = nullptr;
@@ -69,9 +110,22 @@ bool belongsTo(const QString &database, const QString &journal)
             sound = text && qstrcmp(text, "ok") == 0;
         }
         sqlite3_finalize(check);
+        if (sound)
+            before = stampsOf(connection);
     }
     sqlite3_close(connection);
-    return sound;
+    if (!sound)
+        return false;
+    if (!now || !before)
+        return true;
+    for (auto entry = now->cbegin(); entry != now->cend(); ++entry) {
+        const auto given = before->constFind(entry.key());
+        if (given == before->cend() || entry.key().isEmpty())
+            continue;
+        if (!EntryStamps::knows(given->first, entry->first, entry->second))
+            return false;
+    }
+    return true;
 }
 
 // Looks at a journal that SQLite is about to read as left by a writer that is gone.

@@ -10,8 +10,8 @@
  *  on there; played back, it would mix that machine's old pages into this diary. So before
  *  SQLite plays back a journal left by a writer that is gone, it is played back into a copy of
  *  the diary first: when the copy then fails SQLite's integrity check (its pages and its indexes
- *  of entries disagree), the journal is not this diary's, and it is set aside in the folder of
- *  copies instead. The check is the process's default SQLite file system, so it covers every
+ *  of entries disagree), or gives back versions of entries that the diary's own do not descend
+ *  from, the journal is not this diary's, and it is set aside in the folder of copies instead. The check is the process's default SQLite file system, so it covers every
  *  connection to a diary. */
 namespace JournalGuard {
 

@@ -49,6 +49,9 @@ private slots:
     void encryptedDiaryReplaced_data();
     void encryptedDiaryReplaced();
     void deleteAfterTheFileWasReplaced();
+    void writesOverAVersionNeverShownAreRefusedOnce_data();
+    void writesOverAVersionNeverShownAreRefusedOnce();
+    void conversionWhileTheFileIsReplacedChangesNothing();
 
 private:
     // Puts a copy of the diary, changed by the SQL given, in place of the diary by rename, as a
@@ -331,6 +334,59 @@ void DiaryFollowTest::deleteAfterTheFileWasReplaced()
     QCOMPARE(store.current()->entry, QStringLiteral("second"));
     QVERIFY(store.deleteCurrent());
     QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\"")), QList<QStringList>{{QStringLiteral("third")}});
+}
+
+void DiaryFollowTest::writesOverAVersionNeverShownAreRefusedOnce_data()
+{
+    QTest::addColumn<bool>("deletion");
+    QTest::newRow("a save of the entry as shown") << false;
+    QTest::newRow("a deletion") << true;
+}
+
+void DiaryFollowTest::writesOverAVersionNeverShownAreRefusedOnce()
+{
+    QFETCH(bool, deletion);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.moveLast());
+    // Nothing typed; the other machine's copy, with this entry changed, arrives before the
+    // person's next command.
+    replaceWithCopy(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'second, changed there' WHERE \"Entry\" = 'second'"));
+    const Result first = deletion ? store.deleteCurrent()
+                                  : store.updateRecord(PendingEdit{QStringLiteral("2026-01-02"), QStringLiteral("second, kept")});
+    QVERIFY(!first);
+    QVERIFY2(first.error.contains(QStringLiteral("changed this entry")), qPrintable(first.error));
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\" ORDER BY \"Id\"")).value(1).value(0),
+             QStringLiteral("second, changed there"));
+    // Now shown as it is there; the person's next command goes through.
+    QCOMPARE(store.current()->entry, QStringLiteral("second, changed there"));
+    QVERIFY(deletion ? store.deleteCurrent()
+                     : store.updateRecord(PendingEdit{QStringLiteral("2026-01-02"), QStringLiteral("second, kept")}));
+}
+
+void DiaryFollowTest::conversionWhileTheFileIsReplacedChangesNothing()
+{
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    // The other machine's copy arrives while every entry is being encrypted.
+    bool replaced = false;
+    const Result encrypted = store.encryptEntries(QStringLiteral("Blue Sky at Night"), [&](qint64, qint64) {
+        if (!replaced) {
+            replaceWithCopy(QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2026-01-03', 'third')"));
+            replaced = true;
+        }
+        return true;
+    });
+    QVERIFY(replaced);
+    QVERIFY(!encrypted);
+    QVERIFY2(encrypted.error.contains(QStringLiteral("was put in its place")), qPrintable(encrypted.error));
+    QVERIFY(!store.isEncrypted());
+    // The diary at the path is as the other machine left it, and the store follows it.
+    QVERIFY(store.followFile());
+    QCOMPARE(store.recordCount(), 3);
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM \"Date Sort\" WHERE \"Entry\" LIKE 'QENC1:%'")).value(0).value(0),
+             QStringLiteral("0"));
+    QVERIFY(store.encryptEntries(QStringLiteral("Blue Sky at Night")));
 }
 
 QTEST_GUILESS_MAIN(DiaryFollowTest)

@@ -129,6 +129,8 @@ private slots:
     void orderStaysAsTheWritingMachineReadTheDates();
     void entryShownFollowsTheMerge();
     void deletionsTravel();
+    void rowsAnotherToolAddedWithoutStampsAreMerged();
+    void draftsInTheCopyComeAlong();
 
 private:
     QTemporaryDir m_dir;
@@ -430,6 +432,51 @@ void DiaryMergeTest::deletionsTravel()
     QVERIFY(merge(third, m_desk, &count));
     QCOMPARE(count.deleted, 1);
     QCOMPARE(wordsOf(entries(third)), QStringList{QStringLiteral("untouched")});
+}
+
+void DiaryMergeTest::rowsAnotherToolAddedWithoutStampsAreMerged()
+{
+    // On the laptop another tool dropped the triggers and added an entry: it has no identity
+    // there until the program opens that copy.
+    sql(m_laptop, QStringLiteral("DROP TRIGGER \"Stamp Entry (insert)\";"
+                                 "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2026-02-02', 'from a tool')"));
+    const QString laptopAgain = m_dir.filePath(QStringLiteral("laptop again.mdb"));
+    QVERIFY(QFile::copy(m_laptop, laptopAgain));
+    Count count;
+    QVERIFY(merge(m_desk, m_laptop, &count));
+    QCOMPARE(count.added, 1);
+    QVERIFY(wordsOf(entries(m_desk)).contains(QStringLiteral("from a tool")));
+    // Opened on the laptop, the row gets the identity the desk gave it: nothing to merge again.
+    {
+        DiaryStore laptop;
+        QVERIFY(laptop.open(laptopAgain));
+    }
+    QVERIFY(merge(m_desk, laptopAgain, &count));
+    QVERIFY(!count.any());
+}
+
+void DiaryMergeTest::draftsInTheCopyComeAlong()
+{
+    // The laptop's run ended with words typed and not saved, in the copy the service set aside.
+    {
+        DiaryStore laptop;
+        QVERIFY(laptop.open(m_laptop));
+        laptop.setDraftOwner(QStringLiteral("{6a1b7a3e-1f0c-4c55-9f10-1d1d5c0a7b11}"));
+        laptop.setDraftMachine(QStringLiteral("this machine"));
+        QVERIFY(moveTo(laptop, QStringLiteral("shared")));
+        QVERIFY(laptop.writeDraft(PendingEdit{QStringLiteral("2026-01-02"), QStringLiteral("shared, and an hour of typing")}));
+    }
+    Count count;
+    QVERIFY(merge(m_desk, m_laptop, &count));
+    DiaryStore desk;
+    QVERIFY(desk.open(m_desk));
+    desk.setDraftOwner(QStringLiteral("{00000000-0000-4000-8000-000000000001}"));
+    desk.setDraftMachine(QStringLiteral("this machine"));
+    const QList<Draft> drafts = desk.draftsOfOthers();
+    QCOMPARE(drafts.size(), 1);
+    QCOMPARE(drafts.value(0).entry, QStringLiteral("shared, and an hour of typing"));
+    QVERIFY(desk.setBookmark(DiaryStore::bookmarkOf(drafts.value(0).recordId)));
+    QCOMPARE(desk.current()->entry, QStringLiteral("shared"));
 }
 
 QTEST_GUILESS_MAIN(DiaryMergeTest)

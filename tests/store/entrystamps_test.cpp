@@ -67,6 +67,8 @@ private slots:
     void historyKeepsTheLastVersions();
     void droppedTriggersComeBack();
     void knowsAndJoinsHistories();
+    void rowCopiedByAnotherToolIsAnEntryOfItsOwn();
+    void diaryWithoutACreationDayDerivesAlike();
 
 private:
     QTemporaryDir m_dir;
@@ -268,6 +270,34 @@ void EntryStampsTest::knowsAndJoinsHistories()
     QVERIFY(EntryStamps::joinedHistory(many, "x").endsWith(" x"));
     QCOMPARE(EntryStamps::splitKey("k", "v"), EntryStamps::splitKey("k", "v"));
     QVERIFY(EntryStamps::splitKey("k", "v") != EntryStamps::splitKey("k", "w"));
+}
+
+void EntryStampsTest::rowCopiedByAnotherToolIsAnEntryOfItsOwn()
+{
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(addEntry(store, QStringLiteral("2026-03-05"), QStringLiteral("original")));
+    }
+    // A database browser's "duplicate record": every column but the id.
+    sql(m_path, QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\", \"Entry Key\", \"Version\", "
+                               "\"History\", \"Changed\") SELECT \"Entry Date\", \"Entry\", \"Sort Key\", \"Entry Key\", "
+                               "\"Version\", \"History\", \"Changed\" FROM \"Date Sort\""));
+    const QList<QStringList> rows = stamps(m_path);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows[0].value(0) != rows[1].value(0));
+    QVERIFY(Token.match(rows[1].value(0)).hasMatch());
+}
+
+void EntryStampsTest::diaryWithoutACreationDayDerivesAlike()
+{
+    // Made by another tool: no "Diary Info", so no day of creation. Every copy of it derives the
+    // same identities, on whatever day it is brought to this version.
+    sql(m_path, QStringLiteral("CREATE TABLE \"Date Sort\" (\"Entry Date\" TEXT, \"Entry\" TEXT);"
+                               "INSERT INTO \"Date Sort\" VALUES ('2026-01-01', 'one')"));
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(stamps(m_path).value(0).value(0), QString::fromLatin1(EntryStamps::derivedKey("", 1)));
 }
 
 QTEST_GUILESS_MAIN(EntryStampsTest)

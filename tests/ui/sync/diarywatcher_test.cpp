@@ -11,7 +11,11 @@
 
 #include "../main/diaryrun.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QFile>
 #include <QLocale>
 #include <QTest>
@@ -98,6 +102,8 @@ private slots:
     void encryptedCopies();
     void lockedDiaryLeavesCopiesForLater();
     void removedDiaryIsWrittenAgain();
+    void busyDiaryLeavesTheCopyForLater();
+    void encryptingRemovesWhatWasKeptInTheClear();
 };
 
 void DiaryWatcherTest::initTestCase()
@@ -279,6 +285,56 @@ void DiaryWatcherTest::removedDiaryIsWrittenAgain()
     QCOMPARE(diary.entries(), QStringList{QStringLiteral("first")});
     Diary::addEntry(*window, QStringLiteral("2026-12-02"), QStringLiteral("second"));
     QCOMPARE(diary.entries(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+void DiaryWatcherTest::busyDiaryLeavesTheCopyForLater()
+{
+    Diary diary;
+    auto window = diary.start();
+    Diary::addEntry(*window, QStringLiteral("2026-12-01"), QStringLiteral("first"));
+    const QString copy = diary.copyAs(QStringLiteral("diary.sync-conflict-20261214-190344-W2CR3ZG.mdb"), AddedThere);
+    // Another program holds the diary: the look neither waits nor says anything, and leaves
+    // the copy for the next one.
+    const QString other = QStringLiteral("busy writer");
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), other);
+        database.setDatabaseName(diary.path());
+        QVERIFY(database.open());
+        QSqlQuery hold(database);
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QElapsedTimer timer;
+        timer.start();
+        window->watcher().look();
+        QVERIFY(timer.elapsed() < 2000);
+        QVERIFY(diary.messages().isEmpty());
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        database.close();
+    }
+    QSqlDatabase::removeDatabase(other);
+    window->watcher().look();
+    QCOMPARE(diary.messages(), QStringList{CopyMerger::mergedText(QStringLiteral("14/12/2026"), 1, 0, 0, 0)});
+    QVERIFY(!QFile::exists(copy));
+}
+
+void DiaryWatcherTest::encryptingRemovesWhatWasKeptInTheClear()
+{
+    Diary diary;
+    auto window = diary.start();
+    Diary::addEntry(*window, QStringLiteral("2026-12-01"), QStringLiteral("first"));
+    diary.copyAs(QStringLiteral("diary.sync-conflict-20261214-190344-W2CR3ZG.mdb"), AddedThere);
+    window->watcher().look();
+    QVERIFY(!DiaryBackup::keptFilesOf(diary.path()).isEmpty());
+    QVERIFY(RawDiary::fileBytes(DiaryBackup::keptFilesOf(diary.path()).value(0)).contains("written on the laptop"));
+    // The entries become encrypted: what was kept in the clear goes with the older copies.
+    QVERIFY(window->diary().encryptEntries(PassPhrase));
+    int replaced = 0;
+    QVERIFY(DiaryBackup::replaceAll(diary.path(), QDateTime::currentDateTime(), &replaced));
+    QVERIFY(replaced >= 1);
+    QVERIFY(DiaryBackup::keptFilesOf(diary.path()).isEmpty());
+    for (const QString &name : QDir(DiaryBackup::folderOf(diary.path())).entryList(QDir::Files))
+        QVERIFY2(!RawDiary::fileBytes(DiaryBackup::folderOf(diary.path()) + QLatin1Char('/') + name).contains("laptop"),
+                 qPrintable(name));
 }
 
 QTEST_MAIN(DiaryWatcherTest)

@@ -1,0 +1,111 @@
+#include "store/diarystore.h"
+#include "store/journalguard.h"
+#include "store/storetesting.h"
+#include "support/rawdiary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlite3.h>
+
+using RawDiary::sql;
+using StoreTesting::addEntry;
+using StoreTesting::records;
+
+namespace {
+
+QStringList entriesOf(const QString &path)
+{
+    DiaryStore store;
+    if (!store.open(path))
+        return {QStringLiteral("cannot be opened")};
+    QStringList texts;
+    for (const DiaryRecord &record : records(store))
+        texts << record.entry;
+    return texts;
+}
+
+} // namespace
+
+/** A journal that a program ending in the middle of a write left beside a diary is played back
+ *  when it is the diary's own, and set aside when it is not: one a sync service carried from
+ *  another machine's copy, which has moved on from this one. */
+class JournalGuardTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ownJournalIsPlayedBack();
+    void journalOfAnotherCopyIsSetAside();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_desk;
+    // The laptop's copy as a program left it when it ended in the middle of a write: its file
+    // half written, and its journal.
+    QString m_crashed;
+    QStringList m_laptopEntries;
+};
+
+void JournalGuardTest::initTestCase()
+{
+    m_desk = m_dir.filePath(QStringLiteral("desk/diary.mdb"));
+    QVERIFY(QDir().mkpath(QFileInfo(m_desk).absolutePath()));
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_desk));
+        for (int at = 0; at < 200; ++at)
+            QVERIFY(addEntry(store, QStringLiteral("2026-01-01"), QStringLiteral("entry %1 ").arg(at).repeated(20)));
+    }
+    const QString laptop = m_dir.filePath(QStringLiteral("laptop.mdb"));
+    QVERIFY(QFile::copy(m_desk, laptop));
+    // The two copies go apart.
+    sql(m_desk, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'desk ' || \"Entry\" WHERE \"Id\" % 3 = 0"));
+    sql(laptop, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'laptop ' || \"Entry\" WHERE \"Id\" % 2 = 0"));
+    m_laptopEntries = entriesOf(laptop);
+    // A large write on the laptop, with a cache too small to hold it: pages reach the file before
+    // the commit, and the journal holds what they were. The files are copied as they are then.
+    m_crashed = m_dir.filePath(QStringLiteral("crashed.mdb"));
+    sqlite3 *connection = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(laptop).constData(), &connection), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(connection, "PRAGMA cache_size = 2; BEGIN; UPDATE \"Date Sort\" SET \"Entry\" = "
+                                      "\"Entry\" || \"Entry\"",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    QVERIFY(QFileInfo(laptop + QStringLiteral("-journal")).size() > 0);
+    QVERIFY(QFile::copy(laptop, m_crashed));
+    QVERIFY(QFile::copy(laptop + QStringLiteral("-journal"), m_crashed + QStringLiteral("-journal")));
+    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(connection);
+}
+
+void JournalGuardTest::ownJournalIsPlayedBack()
+{
+    const QString path = m_dir.filePath(QStringLiteral("own/diary.mdb"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QVERIFY(QFile::copy(m_crashed, path));
+    QVERIFY(QFile::copy(m_crashed + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+    QCOMPARE(entriesOf(path), m_laptopEntries);
+    QCOMPARE(sql(path, QStringLiteral("PRAGMA integrity_check")).value(0).value(0), QStringLiteral("ok"));
+    QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+    QVERIFY(JournalGuard::takeSetAside().isEmpty());
+}
+
+void JournalGuardTest::journalOfAnotherCopyIsSetAside()
+{
+    const QStringList deskEntries = entriesOf(m_desk);
+    // The service carries the laptop's journal beside the desk's diary.
+    QVERIFY(QFile::copy(m_crashed + QStringLiteral("-journal"), m_desk + QStringLiteral("-journal")));
+    QCOMPARE(entriesOf(m_desk), deskEntries);
+    QCOMPARE(sql(m_desk, QStringLiteral("PRAGMA integrity_check")).value(0).value(0), QStringLiteral("ok"));
+    QVERIFY(!QFile::exists(m_desk + QStringLiteral("-journal")));
+    const QStringList setAside = JournalGuard::takeSetAside();
+    QCOMPARE(setAside.size(), 1);
+    QVERIFY2(setAside.value(0).contains(QStringLiteral("/backups/diary.mdb-journal.")), qPrintable(setAside.value(0)));
+}
+
+QTEST_GUILESS_MAIN(JournalGuardTest)
+#include "journalguard_test.moc"
