@@ -10,7 +10,9 @@ quillo_install_missing "${QUILLO_PACKAGES[@]}" "${QUILLO_TEST_PACKAGES[@]}"
 
 echo "== Build and test"
 quillo_build build
-(cd build && ctest --output-on-failure --timeout 600)
+# Independent tests run two at a time, one for each core; each has its own home, display and
+# temporary folders.
+(cd build && ctest --output-on-failure --timeout 900 -j2)
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 quillo_build build-sanitize -DQUILLO_SANITIZE=ON -DQUILLO_BUILD_BENCHMARKS=OFF
@@ -18,7 +20,7 @@ quillo_build build-sanitize -DQUILLO_SANITIZE=ON -DQUILLO_BUILD_BENCHMARKS=OFF
 # memory error and every undefined behaviour fails the run.
 (cd build-sanitize &&
     ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --output-on-failure --timeout 900)
+        ctest --output-on-failure --timeout 1200 -j2)
 
 echo "== Fuzz"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLO_FUZZ=ON \

@@ -59,7 +59,8 @@ bool CopyMerger::merge(const QString &copyPath)
     }
     const QString name = QFileInfo(copyPath).fileName();
     // Under this diary's key it merges without a question; under another key, with its password.
-    if (copy->isEncrypted() && m_store.isEncrypted() && !m_store.lendKey(*copy)) {
+    if (copy->isEncrypted() && m_store.isEncrypted() && !m_store.lendKey(*copy) &&
+        !(m_passwords.contains(copyPath) && copy->unlock(m_passwords.value(copyPath)))) {
         for (;;) {
             const std::optional<QString> password = m_services.prompts.passwordBox(
                 m_window,
@@ -71,8 +72,11 @@ bool CopyMerger::merge(const QString &copyPath)
                 m_leftAlone.insert(stateOf(copyPath));
                 return false;
             }
-            if (copy->unlock(*password))
+            if (copy->unlock(*password)) {
+                // Asked once: a merge that has to wait for another program tries again with it.
+                m_passwords.insert(copyPath, *password);
                 break;
+            }
             m_services.prompts.messageBox(m_window, QStringLiteral("That is not the password of \"%1\".").arg(name),
                                           MessageStyle::Exclamation);
         }
@@ -84,6 +88,7 @@ bool CopyMerger::merge(const QString &copyPath)
     // look tries again, without a word.
     if (!merged && count.tryAgain)
         return false;
+    m_passwords.remove(copyPath);
     if (!merged) {
         refuse(copyPath, merged.error);
         return false;

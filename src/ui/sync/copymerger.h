@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -31,4 +32,6 @@ private:
     Services &m_services;
     QWidget *m_window;
     QSet<QString> m_leftAlone;
+    // The passwords given for copies whose merge waits for another program.
+    QHash<QString, QString> m_passwords;
 };

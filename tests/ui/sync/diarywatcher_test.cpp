@@ -30,6 +30,14 @@ const QString PassPhrase = QStringLiteral("Blue Sky at Night");
 
 struct Diary : DiaryRun
 {
+    // A look, once the daily copy taken at the start is done: it holds the diary while it is
+    // taken, and a merge then waits for the next look.
+    static void look(Main &window)
+    {
+        window.waitForBackup();
+        window.watcher().look();
+    }
+
     static void addEntry(Main &window, const QString &date, const QString &text)
     {
         window.Command1_Click();
@@ -127,7 +135,7 @@ void DiaryWatcherTest::replacedDiaryIsShown()
     QVERIFY(diary.replace(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'first, changed on the laptop' "
                                          "WHERE \"Entry\" LIKE '%first%';") +
                           AddedThere));
-    window->watcher().look();
+    Diary::look(*window);
     QTRY_COMPARE(window->Entry->toPlainText(), QStringLiteral("first, changed on the laptop"));
     QCOMPARE(window->GotoBox->rows->rowCount(), 3);
     QCOMPARE(window->diary().recordCount(), 3);
@@ -143,7 +151,7 @@ void DiaryWatcherTest::typedTextOutlivesAReplacement()
     window->Entry->moveCursor(QTextCursor::End);
     QTest::keyClicks(window->Entry, QStringLiteral(", typed on the desk"));
     QVERIFY(diary.replace(QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'first, changed on the laptop'")));
-    window->watcher().look();
+    Diary::look(*window);
     QTest::qWait(10);
     QCOMPARE(window->Entry->toPlainText(), QStringLiteral("first, typed on the desk"));
     // The save over the laptop's change is refused once; the next one stores the text here.
@@ -174,14 +182,14 @@ void DiaryWatcherTest::conflictCopiesOfEveryServiceAreMerged()
     Diary::addEntry(*window, QStringLiteral("2026-12-01"), QStringLiteral("first"));
     const QString copy = diary.copyAs(name, AddedThere);
     QVERIFY(!copy.isEmpty());
-    window->watcher().look();
+    Diary::look(*window);
     QCOMPARE(diary.messages(), QStringList{CopyMerger::mergedText(QStringLiteral("14/12/2026"), 1, 0, 0, 0)});
     QCOMPARE(diary.entries(), (QStringList{QStringLiteral("first"), QStringLiteral("written on the laptop")}));
     QCOMPARE(window->GotoBox->rows->rowCount(), 2);
     // Kept with the copies of the diary, under its own name, and not merged again.
     QVERIFY(!QFile::exists(copy));
     QVERIFY(QFile::exists(DiaryBackup::folderOf(diary.path()) + QLatin1Char('/') + name));
-    window->watcher().look();
+    Diary::look(*window);
     QCOMPARE(diary.messages().size(), 1);
 }
 
@@ -210,11 +218,11 @@ void DiaryWatcherTest::copyThatCannotBeMergedIsToldOnceAndLeft()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    window->watcher().look();
+    Diary::look(*window);
     QCOMPARE(diary.messages().size(), 1);
     QVERIFY2(diary.messages().value(0).contains(reason), qPrintable(diary.messages().value(0)));
     QVERIFY2(diary.messages().value(0).contains(name), qPrintable(diary.messages().value(0)));
-    window->watcher().look();
+    Diary::look(*window);
     QCOMPARE(diary.messages().size(), 1);
     QVERIFY(QFile::exists(copy));
     QCOMPARE(diary.entries(), QStringList{QStringLiteral("first")});
@@ -244,6 +252,7 @@ void DiaryWatcherTest::encryptedCopies()
     }
     diary.doubles.prompts.passwordAnswers = {PassPhrase, QStringLiteral("wrong"), QStringLiteral("Laptop Pass Phrase")};
     auto window = diary.start();
+    Diary::look(*window);
     QVERIFY(!window->diary().isLocked());
     // The diary's own password at the start; then only the copy under another key asks, until
     // its password is given.
@@ -268,7 +277,7 @@ void DiaryWatcherTest::lockedDiaryLeavesCopiesForLater()
     // The password is not given: the diary stays locked, and the copy waits.
     auto window = diary.start();
     QVERIFY(window->diary().isLocked());
-    window->watcher().look();
+    Diary::look(*window);
     QVERIFY(QFile::exists(copy));
     QCOMPARE(diary.doubles.prompts.passwordPrompts.size(), 1);
 }
@@ -279,7 +288,7 @@ void DiaryWatcherTest::removedDiaryIsWrittenAgain()
     auto window = diary.start();
     Diary::addEntry(*window, QStringLiteral("2026-12-01"), QStringLiteral("first"));
     QVERIFY(QFile::remove(diary.path()));
-    window->watcher().look();
+    Diary::look(*window);
     QTRY_COMPARE(diary.messages().size(), 1);
     QVERIFY2(diary.messages().value(0).contains(QStringLiteral("wrote it again")), qPrintable(diary.messages().value(0)));
     QCOMPARE(diary.entries(), QStringList{QStringLiteral("first")});
@@ -304,7 +313,7 @@ void DiaryWatcherTest::busyDiaryLeavesTheCopyForLater()
         QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
         QElapsedTimer timer;
         timer.start();
-        window->watcher().look();
+        Diary::look(*window);
         QVERIFY(timer.elapsed() < 2000);
         QVERIFY(diary.messages().isEmpty());
         QVERIFY(QFile::exists(copy));
@@ -312,7 +321,7 @@ void DiaryWatcherTest::busyDiaryLeavesTheCopyForLater()
         database.close();
     }
     QSqlDatabase::removeDatabase(other);
-    window->watcher().look();
+    Diary::look(*window);
     QCOMPARE(diary.messages(), QStringList{CopyMerger::mergedText(QStringLiteral("14/12/2026"), 1, 0, 0, 0)});
     QVERIFY(!QFile::exists(copy));
 }
@@ -323,7 +332,7 @@ void DiaryWatcherTest::encryptingRemovesWhatWasKeptInTheClear()
     auto window = diary.start();
     Diary::addEntry(*window, QStringLiteral("2026-12-01"), QStringLiteral("first"));
     diary.copyAs(QStringLiteral("diary.sync-conflict-20261214-190344-W2CR3ZG.mdb"), AddedThere);
-    window->watcher().look();
+    Diary::look(*window);
     QVERIFY(!DiaryBackup::keptFilesOf(diary.path()).isEmpty());
     QVERIFY(RawDiary::fileBytes(DiaryBackup::keptFilesOf(diary.path()).value(0)).contains("written on the laptop"));
     // The entries become encrypted: what was kept in the clear goes with the older copies.
