@@ -31,6 +31,43 @@ QString unreadable(const StampedRows::Row &row)
         .arg(StoredText::decode(row.entryDate));
 }
 
+} // namespace
+
+// The versions of one copy as a merge compares them: shown when that copy hides them under its
+// key (an encrypted diary does), so that copies in either state compare alike; and as that copy
+// stores them.
+struct MergeTokens
+{
+    const EntryCrypto *key = nullptr;
+
+    QByteArray shown(QByteArrayView token) const { return key ? key->showToken(token) : token.toByteArray(); }
+    QByteArray shownList(QByteArrayView tokens) const
+    {
+        return key ? EntryStamps::showTokens(*key, tokens) : tokens.toByteArray();
+    }
+    QByteArray stored(QByteArrayView token) const { return key ? key->hideToken(token) : token.toByteArray(); }
+    QByteArray storedList(QByteArrayView tokens) const
+    {
+        return key ? EntryStamps::hideTokens(*key, tokens) : tokens.toByteArray();
+    }
+    StampedRows::Row shown(StampedRows::Row row) const
+    {
+        row.version = shown(row.version);
+        row.history = shownList(row.history);
+        return row;
+    }
+    QList<StampedRows::Deletion> shown(QList<StampedRows::Deletion> deletions) const
+    {
+        for (StampedRows::Deletion &deletion : deletions) {
+            deletion.version = shown(deletion.version);
+            deletion.history = shownList(deletion.history);
+        }
+        return deletions;
+    }
+};
+
+namespace {
+
 // Another program held the diary (SQLite's text for a busy database).
 bool busy(const Result &result)
 {
@@ -80,6 +117,8 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
         return result;
     }
     sqlite3 *connection = d->handle();
+    const MergeTokens ourTokens{d->encrypted ? d->crypto.get() : nullptr};
+    const MergeTokens theirTokens{copy.isEncrypted() ? copy.key() : nullptr};
 
     // Where the copies differ, both read in the order of the entries' keys: memory grows with the
     // differences, not with the diary.
@@ -105,16 +144,18 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
                 continue;
             }
             if (a && (!b || a->key < b->key)) {
-                differences.append({Difference::Kind::OursOnly, a->key, a->id, 0, a->version, {}});
+                differences.append({Difference::Kind::OursOnly, a->key, a->id, 0, ourTokens.shown(a->version), {}});
                 lastOurs = a->key;
                 a = ours->next();
             } else if (b && (!a || b->key < a->key)) {
-                differences.append({Difference::Kind::TheirsOnly, b->key, 0, b->id, {}, b->version});
+                differences.append({Difference::Kind::TheirsOnly, b->key, 0, b->id, {}, theirTokens.shown(b->version)});
                 lastTheirs = b->key;
                 b = theirs->next();
             } else {
-                if (a->version != b->version)
-                    differences.append({Difference::Kind::Both, a->key, a->id, b->id, a->version, b->version});
+                const QByteArray ourVersion = ourTokens.shown(a->version);
+                const QByteArray theirVersion = theirTokens.shown(b->version);
+                if (ourVersion != theirVersion)
+                    differences.append({Difference::Kind::Both, a->key, a->id, b->id, ourVersion, theirVersion});
                 lastOurs = a->key;
                 lastTheirs = b->key;
                 a = ours->next();
@@ -133,11 +174,11 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
             break;
         switch (difference.kind) {
         case Difference::Kind::Both:
-            result = mergeBoth(copy, difference.ours, difference.theirs, counted, wrote);
+            result = mergeBoth(copy, ourTokens, theirTokens, difference.ours, difference.theirs, counted, wrote);
             break;
         case Difference::Kind::OursOnly: {
             // Deleted there: gone here too, unless it was changed here since that version.
-            if (!StampedRows::deletedAt(copy.deletionsOf(difference.key), difference.ourVersion))
+            if (!StampedRows::deletedAt(theirTokens.shown(copy.deletionsOf(difference.key)), difference.ourVersion))
                 break;
             const std::optional<qint64> before = SearchIndex::changeCount(connection);
             SqliteStatement remove(connection, "DELETE FROM \"Date Sort\" WHERE \"Id\" = ?");
@@ -152,7 +193,8 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
         case Difference::Kind::TheirsOnly: {
             // Deleted here, or made here already by this merge (the other version of an entry
             // changed on both sides): nothing to add.
-            if (StampedRows::deletedAt(StampedRows::deletionsOf(connection, difference.key), difference.theirVersion) ||
+            if (StampedRows::deletedAt(ourTokens.shown(StampedRows::deletionsOf(connection, difference.key)),
+                                       difference.theirVersion) ||
                 idOfKey(difference.key))
                 break;
             const std::optional<StampedRows::Row> row = copy.stampedRow(difference.theirs);
@@ -170,8 +212,8 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
             added.entry = opened.text();
             added.sortDate = sortDateOf(*row);
             added.key = row->key;
-            added.version = row->version;
-            added.history = row->history;
+            added.version = ourTokens.stored(theirTokens.shown(row->version));
+            added.history = ourTokens.storedList(theirTokens.shownList(row->history));
             added.changed = row->changed;
             result = insertRow(added, nullptr);
             ++counted.added;
@@ -186,8 +228,8 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
                                            "(\"Entry Key\", \"Version\", \"History\", \"Deleted\") VALUES (?, ?, ?, ?)");
         const bool read = copy.forEachDeletion([&](const StampedRows::Deletion &deletion) {
             record.bind(1, deletion.key);
-            record.bind(2, deletion.version);
-            record.bind(3, deletion.history);
+            record.bind(2, ourTokens.stored(theirTokens.shown(deletion.version)));
+            record.bind(3, ourTokens.storedList(theirTokens.shownList(deletion.history)));
             record.bind(4, deletion.deleted);
             result = record.execute();
             wrote = wrote || sqlite3_changes(connection) > 0;
@@ -197,7 +239,7 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
             result = Result::failure(QStringLiteral("The other copy cannot be read."));
     }
     if (result)
-        result = carryDrafts(copy, wrote);
+        result = carryDrafts(copy, ourTokens, theirTokens, wrote);
     // A copy merged before leaves the diary as it is, not even written.
     if (result && !wrote) {
         endWrite(Result::failure(QString()));
@@ -223,30 +265,35 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
     return Result::success();
 }
 
-Result DiaryStore::mergeBoth(const DiaryReader &copy, qint64 ourId, qint64 theirId, MergeCount &count, bool &wrote)
+Result DiaryStore::mergeBoth(const DiaryReader &copy, const MergeTokens &ourTokens, const MergeTokens &theirTokens,
+                             qint64 ourId, qint64 theirId, MergeCount &count, bool &wrote)
 {
     sqlite3 *connection = d->handle();
-    const std::optional<StampedRows::Row> ours = StampedRows::read(connection, ourId);
-    const std::optional<StampedRows::Row> theirs = copy.stampedRow(theirId);
+    std::optional<StampedRows::Row> ours = StampedRows::read(connection, ourId);
+    std::optional<StampedRows::Row> theirs = copy.stampedRow(theirId);
     if (!ours || !theirs)
         return Result::failure(QStringLiteral("The diary or the other copy cannot be read."));
+    const OpenedEntry theirText = copy.open(*theirs);
+    const OpenedEntry ourText = StoredEntry::open(ours->entry, ourId, d->crypto.get());
+    // Compared, joined and split by their versions as shown.
+    ours = ourTokens.shown(*ours);
+    theirs = theirTokens.shown(*theirs);
     // Changed here since the version there: this one stands.
     if (EntryStamps::knows(theirs->version, ours->version, ours->history))
         return Result::success();
-    const OpenedEntry theirText = copy.open(*theirs);
     if (!theirText.readable())
         return Result::failure(unreadable(*theirs));
     // Changed there only: that version is taken.
     if (EntryStamps::knows(ours->version, theirs->version, theirs->history)) {
         ++count.changed;
         wrote = true;
-        return takeRow(ourId, *theirs, theirText.text(), theirs->history);
+        return takeRow(ourId, *theirs, theirText.text(), ourTokens.stored(theirs->version),
+                       ourTokens.storedList(theirs->history));
     }
     // Changed on both sides. The newer stays under the entry's identity; the other stands
     // beside it as an entry of its own, with an identity both copies give it alike, unless this
     // diary holds it already or deleted it. The one that stays knows the other as an earlier
     // version, so that neither copy splits them again.
-    const OpenedEntry ourText = StoredEntry::open(ours->entry, ourId, d->crypto.get());
     if (!ourText.readable())
         return Result::failure(QStringLiteral("The entry dated \"%1\" cannot be read, so nothing was merged.")
                                    .arg(StoredText::decode(ours->entryDate)));
@@ -265,8 +312,8 @@ Result DiaryStore::mergeBoth(const DiaryReader &copy, qint64 ourId, qint64 their
         row.entry = apartText;
         row.sortDate = sortDateOf(apart);
         row.key = apartKey;
-        row.version = apart.version;
-        row.history = apart.history;
+        row.version = ourTokens.stored(apart.version);
+        row.history = ourTokens.storedList(apart.history);
         row.changed = apart.changed;
         result = insertRow(row, nullptr);
         ++count.keptBoth;
@@ -276,18 +323,19 @@ Result DiaryStore::mergeBoth(const DiaryReader &copy, qint64 ourId, qint64 their
         return result;
     if (!oursStays) {
         wrote = true;
-        return takeRow(ourId, *theirs, theirText.text(), history);
+        return takeRow(ourId, *theirs, theirText.text(), ourTokens.stored(theirs->version), ourTokens.storedList(history));
     }
     if (history == ours->history)
         return Result::success();
     wrote = true;
     SqliteStatement update(connection, "UPDATE \"Date Sort\" SET \"History\" = ? WHERE \"Id\" = ?");
-    update.bind(1, history);
+    update.bind(1, ourTokens.storedList(history));
     update.bind(2, ourId);
     return update.execute();
 }
 
-Result DiaryStore::takeRow(qint64 id, const StampedRows::Row &row, const QString &entry, const QByteArray &history)
+Result DiaryStore::takeRow(qint64 id, const StampedRows::Row &row, const QString &entry, const QByteArray &version,
+                           const QByteArray &history)
 {
     sqlite3 *connection = d->handle();
     const QString entryDate = StoredText::decode(row.entryDate);
@@ -299,7 +347,7 @@ Result DiaryStore::takeRow(qint64 id, const StampedRows::Row &row, const QString
     update.bind(1, entryDate.toUtf8());
     update.bind(2, storedForm(entry, id));
     update.bind(3, (sortDate.isEmpty() ? SortKey::of(entryDate, id) : SortKey::withDate(sortDate, id)).toUtf8());
-    update.bind(4, row.version);
+    update.bind(4, version);
     update.bind(5, history);
     update.bind(6, row.changed);
     update.bind(7, id);
@@ -317,7 +365,8 @@ bool DiaryStore::lendKey(DiaryReader &copy) const
     return true;
 }
 
-Result DiaryStore::carryDrafts(const DiaryReader &copy, bool &wrote)
+Result DiaryStore::carryDrafts(const DiaryReader &copy, const MergeTokens &ourTokens, const MergeTokens &theirTokens,
+                               bool &wrote)
 {
     const QList<Draft> drafts = copy.drafts();
     if (drafts.isEmpty())
@@ -341,7 +390,14 @@ Result DiaryStore::carryDrafts(const DiaryReader &copy, bool &wrote)
         row.written = draft.written;
         row.machine = draft.machine;
         row.key = record ? draft.recordKey : QByteArray();
-        row.version = record ? draft.recordVersion : QByteArray();
+        // The version it was typed over as this diary stores it, when the entry here is that
+        // version; any other stands for a version since changed.
+        if (record) {
+            const std::optional<StoredFields> fields = storedFields(record);
+            const QByteArray typedOver = theirTokens.shown(draft.recordVersion);
+            row.version = fields && ourTokens.shown(fields->version) == typedOver ? fields->version
+                                                                                  : ourTokens.stored(typedOver);
+        }
         const Result put = putDraftRow(row);
         if (!put)
             return put;

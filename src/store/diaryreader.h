@@ -55,6 +55,8 @@ public:
     bool unlock(const QString &passPhrase);
     /** Reads with a key opened elsewhere, e.g. a copy of the open diary's own. */
     void setKey(std::unique_ptr<EntryCrypto> crypto);
+    /** The key the entries are read with; nothing until one is given. */
+    const EntryCrypto *key() const { return m_crypto.get(); }
 
     /** The entries in the diary's order (by the dates their texts name, those that name no date
      *  after, ties in the order they were written), limited to the dates from and to when those

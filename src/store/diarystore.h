@@ -15,6 +15,7 @@
 #include <optional>
 
 class DiaryReader;
+struct MergeTokens;
 namespace StampedRows {
 struct Row;
 }
@@ -427,9 +428,12 @@ private:
      *  its search words follow. The new id, or the failure. */
     Result insertRow(const NewRow &row, qint64 *id);
     /** The steps of a merge for an entry both copies hold in different versions. */
-    Result mergeBoth(const DiaryReader &copy, qint64 ourId, qint64 theirId, MergeCount &count, bool &wrote);
-    /** Gives the row with that id the other copy's row: its date, text and stamps. */
-    Result takeRow(qint64 id, const StampedRows::Row &row, const QString &entry, const QByteArray &history);
+    Result mergeBoth(const DiaryReader &copy, const struct MergeTokens &ourTokens, const MergeTokens &theirTokens,
+                     qint64 ourId, qint64 theirId, MergeCount &count, bool &wrote);
+    /** Gives the row with that id the other copy's row: its date and text, and the version and
+     *  history given, as this diary stores them. */
+    Result takeRow(qint64 id, const StampedRows::Row &row, const QString &entry, const QByteArray &version,
+                   const QByteArray &history);
     /** A record's fields as stored, byte for byte, and its stamps. */
     struct StoredFields
     {
@@ -473,7 +477,7 @@ private:
     /** Brings the drafts another copy holds, of runs this diary holds none of, inside the merge
      *  under way: a run that ended without saving may have left its draft in the copy that the
      *  service put aside. */
-    Result carryDrafts(const DiaryReader &copy, bool &wrote);
+    Result carryDrafts(const DiaryReader &copy, const MergeTokens &ourTokens, const MergeTokens &theirTokens, bool &wrote);
     /** Reads the recordset's order anew, keeping the current record and where a new one was
      *  started from. */
     Result readOrderAgain();

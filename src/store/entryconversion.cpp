@@ -235,6 +235,9 @@ Result encryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
         });
         if (!changed)
             return changed;
+        const Result hidden = EntryStamps::hideAll(connection, crypto, true);
+        if (!hidden)
+            return hidden;
         return changeEveryDraft(connection, [&crypto](qint64 record, QByteArrayView text) -> std::optional<QByteArray> {
             if (EntryCrypto::isSealed(text))
                 return std::nullopt;
@@ -273,6 +276,9 @@ Result decryptAll(sqlite3 *connection, const EntryCrypto &crypto, const QByteArr
         });
         if (!drafts)
             return drafts;
+        const Result shown = EntryStamps::hideAll(connection, crypto, false);
+        if (!shown)
+            return shown;
         // The plain diary keeps the index of its words in its file, in step from the start.
         const Result indexed = indexInFile(connection, progress);
         if (!indexed)

@@ -6,6 +6,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -57,6 +58,34 @@ QByteArray markerBytes()
     return QByteArrayLiteral("QENC1:");
 }
 
+// Version tokens: 16 bytes, and hidden ones: an 8-byte check of the token, then the token
+// enciphered with a nonce made of that check. The key is a subkey of the diary key, of its own.
+constexpr qsizetype TokenBytes = 16;
+constexpr qsizetype CheckBytes = 8;
+
+QByteArray checkOf(const unsigned char *raw, const unsigned char *key)
+{
+    unsigned char check[crypto_generichash_BYTES_MIN];
+    crypto_generichash(check, sizeof check, raw, TokenBytes, key, KeyBytes);
+    return QByteArray(reinterpret_cast<const char *>(check), CheckBytes);
+}
+
+QByteArray xorWithStream(const unsigned char *data, const QByteArray &check, const unsigned char *key)
+{
+    unsigned char nonce[crypto_stream_xchacha20_NONCEBYTES] = {};
+    std::memcpy(nonce, check.constData(), CheckBytes);
+    QByteArray out(TokenBytes, Qt::Uninitialized);
+    crypto_stream_xchacha20_xor(reinterpret_cast<unsigned char *>(out.data()), data, TokenBytes, nonce, key);
+    return out;
+}
+
+bool isHex(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
 } // namespace
 
 QString EntryCrypto::marker()
@@ -82,6 +111,7 @@ EntryCrypto::~EntryCrypto()
 {
     // sodium_free wipes the key before it gives the memory back.
     sodium_free(m_key);
+    sodium_free(m_tokenKey);
 }
 
 std::unique_ptr<EntryCrypto> EntryCrypto::copy() const
@@ -201,4 +231,46 @@ std::optional<QByteArray> EntryCrypto::openUtf8(QByteArrayView sealed, qint64 re
         return std::nullopt;
     plain.resize(static_cast<qsizetype>(length));
     return plain;
+}
+
+const unsigned char *EntryCrypto::tokenKey() const
+{
+    if (!m_tokenKey && m_key) {
+        auto *key = static_cast<unsigned char *>(sodium_malloc(KeyBytes));
+        if (key && crypto_kdf_derive_from_key(key, KeyBytes, 1, "qversion", m_key) == 0)
+            m_tokenKey = key;
+        else
+            sodium_free(key);
+    }
+    return m_tokenKey;
+}
+
+QByteArray EntryCrypto::hideToken(QByteArrayView token) const
+{
+    if (token.size() != 2 * TokenBytes || !isHex(token))
+        return token.toByteArray();
+    const unsigned char *key = tokenKey();
+    if (!key)
+        return token.toByteArray();
+    const QByteArray raw = QByteArray::fromHex(token.toByteArray());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(raw.constData());
+    const QByteArray check = checkOf(bytes, key);
+    return (check + xorWithStream(bytes, check, key)).toHex();
+}
+
+QByteArray EntryCrypto::showToken(QByteArrayView token) const
+{
+    if (token.size() != 2 * (CheckBytes + TokenBytes) || !isHex(token))
+        return token.toByteArray();
+    const unsigned char *key = tokenKey();
+    if (!key)
+        return token.toByteArray();
+    const QByteArray hidden = QByteArray::fromHex(token.toByteArray());
+    const QByteArray check = hidden.first(CheckBytes);
+    const QByteArray raw =
+        xorWithStream(reinterpret_cast<const unsigned char *>(hidden.constData()) + CheckBytes, check, key);
+    // Hidden under another key, or no hidden token at all: as it is.
+    if (checkOf(reinterpret_cast<const unsigned char *>(raw.constData()), key) != check)
+        return token.toByteArray();
+    return raw.toHex();
 }

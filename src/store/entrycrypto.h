@@ -51,7 +51,18 @@ public:
     QByteArray sealUtf8(QByteArrayView plainText, qint64 recordId) const;
     std::optional<QByteArray> openUtf8(QByteArrayView sealed, qint64 recordId) const;
 
+    /** An entry's version token (16 bytes written as 32 hexadecimal digits) hidden under a key
+     *  derived from the diary key, as 48 hexadecimal digits: the same token gives the same
+     *  text, and nothing of the token can be learnt without the key. Any other text is given
+     *  back as it is. */
+    QByteArray hideToken(QByteArrayView token) const;
+    /** The token that hideToken hid under this key; any other text as it is. */
+    QByteArray showToken(QByteArrayView token) const;
+
 private:
     EntryCrypto();
+    /** The subkey that hides version tokens, derived when first needed. */
+    const unsigned char *tokenKey() const;
     unsigned char *m_key = nullptr;
+    mutable unsigned char *m_tokenKey = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "store/entrystamps.h"
 
+#include "store/entrycrypto.h"
 #include "store/sqlitestatement.h"
 
 #include <QCryptographicHash>
 #include <QUuid>
+
+#include <tuple>
 #include <QList>
 
 #include <sqlite3.h>
@@ -174,7 +177,7 @@ bool anyUnstamped(sqlite3 *diary)
     return select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW;
 }
 
-QList<QByteArrayView> tokens(QByteArrayView history)
+QList<QByteArrayView> tokensOf(QByteArrayView history)
 {
     QList<QByteArrayView> found;
     qsizetype start = 0;
@@ -305,20 +308,91 @@ Result withoutStamping(sqlite3 *diary, const std::function<Result()> &work)
     return result;
 }
 
+namespace {
+
+QByteArray mapTokens(QByteArrayView tokens, const std::function<QByteArray(QByteArrayView)> &map)
+{
+    QByteArray mapped;
+    for (const QByteArrayView token : tokensOf(tokens)) {
+        if (!mapped.isEmpty())
+            mapped.append(' ');
+        mapped.append(map(token));
+    }
+    return mapped;
+}
+
+// Maps the tokens of two columns of a table, row by row, writing only the rows that change.
+Result mapColumns(sqlite3 *diary, const char *table, const char *first, const char *second,
+                  const std::function<QByteArray(QByteArrayView)> &map)
+{
+    const QByteArray select = QByteArray("SELECT rowid, \"") + first + "\", \"" + second + "\" FROM \"" + table + "\"";
+    const QByteArray update = QByteArray("UPDATE \"") + table + "\" SET \"" + first + "\" = ?, \"" + second +
+                              "\" = ? WHERE rowid = ?";
+    QList<std::tuple<qint64, QByteArray, QByteArray>> changed;
+    {
+        SqliteStatement rows(diary, select.constData());
+        if (!rows.prepared())
+            return Result::success();
+        int status;
+        while ((status = sqlite3_step(rows.get())) == SQLITE_ROW) {
+            const QByteArray a = mapTokens(rows.bytes(1), map);
+            const QByteArray b = mapTokens(rows.bytes(2), map);
+            if (a != rows.bytes(1) || b != rows.bytes(2))
+                changed.append({sqlite3_column_int64(rows.get(), 0), a, b});
+        }
+        if (status != SQLITE_DONE)
+            return Result::failure(Sqlite::errorOf(diary));
+    }
+    SqliteStatement write(diary, update.constData());
+    for (const auto &[row, a, b] : std::as_const(changed)) {
+        write.bind(1, a);
+        write.bind(2, b);
+        write.bind(3, row);
+        const Result written = write.execute();
+        if (!written)
+            return written;
+    }
+    return Result::success();
+}
+
+} // namespace
+
+QByteArray hideTokens(const EntryCrypto &key, QByteArrayView tokens)
+{
+    return mapTokens(tokens, [&key](QByteArrayView token) { return key.hideToken(token); });
+}
+
+QByteArray showTokens(const EntryCrypto &key, QByteArrayView tokens)
+{
+    return mapTokens(tokens, [&key](QByteArrayView token) { return key.showToken(token); });
+}
+
+Result hideAll(sqlite3 *diary, const EntryCrypto &key, bool hide)
+{
+    const auto map = [&key, hide](QByteArrayView token) { return hide ? key.hideToken(token) : key.showToken(token); };
+    Result result = mapColumns(diary, "Date Sort", "Version", "History", map);
+    if (result)
+        result = mapColumns(diary, "Deleted Entries", "Version", "History", map);
+    SqliteStatement drafts(diary, "SELECT 1 FROM pragma_table_info('Drafts') WHERE name = 'Version'");
+    if (result && drafts.prepared() && sqlite3_step(drafts.get()) == SQLITE_ROW)
+        result = mapColumns(diary, "Drafts", "Version", "Version", map);
+    return result;
+}
+
 bool knows(QByteArrayView version, QByteArrayView ownVersion, QByteArrayView history)
 {
     if (version.isEmpty())
         return false;
     if (version == ownVersion)
         return true;
-    const QList<QByteArrayView> earlier = tokens(history);
+    const QList<QByteArrayView> earlier = tokensOf(history);
     return std::find(earlier.cbegin(), earlier.cend(), version) != earlier.cend();
 }
 
 QByteArray joinedHistory(QByteArrayView history, QByteArrayView other)
 {
-    QList<QByteArrayView> joined = tokens(history);
-    for (const QByteArrayView version : tokens(other)) {
+    QList<QByteArrayView> joined = tokensOf(history);
+    for (const QByteArrayView version : tokensOf(other)) {
         if (!joined.contains(version))
             joined.append(version);
     }

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class EntryCrypto;
 struct sqlite3;
 
 /** What lets two copies of a diary, written apart on two machines, be merged entry by entry.
@@ -55,6 +56,17 @@ QByteArray createdOf(sqlite3 *diary);
 /** Runs work that changes how entries are stored but not what they say (encrypting them,
  *  decrypting them) inside the transaction under way, without giving them new versions. */
 Result withoutStamping(sqlite3 *diary, const std::function<Result()> &work);
+
+/** Every token of a version or a history hidden under the diary key (see
+ *  EntryCrypto::hideToken), or shown again. A diary whose entries are encrypted keeps the
+ *  versions it held when it was encrypted hidden: a version derived from an entry's words
+ *  would otherwise let a guess of those words be checked. */
+QByteArray hideTokens(const EntryCrypto &key, QByteArrayView tokens);
+QByteArray showTokens(const EntryCrypto &key, QByteArrayView tokens);
+
+/** Hides (or shows) every version the diary holds, inside the transaction under way: its
+ *  entries' versions and histories, its recorded deletions and its drafts'. */
+Result hideAll(sqlite3 *diary, const EntryCrypto &key, bool hide);
 
 /** Whether the version is the entry's own or one of its earlier ones, by its history. */
 bool knows(QByteArrayView version, QByteArrayView ownVersion, QByteArrayView history);

@@ -131,6 +131,7 @@ private slots:
     void deletionsTravel();
     void rowsAnotherToolAddedWithoutStampsAreMerged();
     void draftsInTheCopyComeAlong();
+    void hiddenVersionsCompareAlike();
 
 private:
     QTemporaryDir m_dir;
@@ -477,6 +478,30 @@ void DiaryMergeTest::draftsInTheCopyComeAlong()
     QCOMPARE(drafts.value(0).entry, QStringLiteral("shared, and an hour of typing"));
     QVERIFY(desk.setBookmark(DiaryStore::bookmarkOf(drafts.value(0).recordId)));
     QCOMPARE(desk.current()->entry, QStringLiteral("shared"));
+}
+
+void DiaryMergeTest::hiddenVersionsCompareAlike()
+{
+    // The desk encrypted the diary, hiding its versions; the laptop kept it in the clear and
+    // added an entry. Entries neither changed are the same entries, both ways.
+    {
+        DiaryStore desk;
+        QVERIFY(desk.open(m_desk));
+        QVERIFY(desk.encryptEntries(PassPhrase));
+        DiaryStore laptop;
+        QVERIFY(laptop.open(m_laptop));
+        take(laptop, Step::Add, QStringLiteral("laptop"));
+        take(laptop, Step::Edit, QStringLiteral("laptop"));
+    }
+    Count count;
+    QVERIFY(merge(m_desk, m_laptop, &count, PassPhrase));
+    QCOMPARE(count.added, 1);
+    QCOMPARE(count.changed, 1);
+    QCOMPARE(count.keptBoth, 0);
+    QCOMPARE(wordsOf(entries(m_desk, PassPhrase)),
+             (QStringList{QStringLiteral("added on laptop"), QStringLiteral("edited on laptop"), QStringLiteral("untouched")}));
+    QVERIFY(merge(m_desk, m_laptop, &count, PassPhrase));
+    QVERIFY(!count.any());
 }
 
 QTEST_GUILESS_MAIN(DiaryMergeTest)

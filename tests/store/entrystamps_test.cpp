@@ -69,6 +69,7 @@ private slots:
     void knowsAndJoinsHistories();
     void rowCopiedByAnotherToolIsAnEntryOfItsOwn();
     void diaryWithoutACreationDayDerivesAlike();
+    void encryptedDiaryKeepsNoVersionMadeFromItsWords();
 
 private:
     QTemporaryDir m_dir;
@@ -173,11 +174,19 @@ void EntryStampsTest::encryptionKeepsVersions()
     QVERIFY(store.open(m_path));
     QVERIFY(addEntry(store, QStringLiteral("2026-03-05"), QStringLiteral("one")));
     QVERIFY(addEntry(store, QStringLiteral("2026-03-06"), QStringLiteral("two")));
+    QVERIFY(store.moveFirst());
+    QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-03-05"), QStringLiteral("one, again")}));
     const QList<QStringList> before = stamps(m_path);
-    // Sealed or opened, an entry says the same: another copy holding it in the other form
-    // holds the same version.
+    // Sealed, an entry says the same: it keeps its version, hidden under the diary's key so that
+    // nothing of the entry's words can be learnt from it; opened, it shows it again.
     QVERIFY(store.encryptEntries(PassPhrase));
-    QCOMPARE(stamps(m_path), before);
+    const QList<QStringList> hidden = stamps(m_path);
+    for (int row = 0; row < before.size(); ++row) {
+        QCOMPARE(hidden[row].value(0), before[row].value(0));
+        QCOMPARE(hidden[row].value(1).size(), 48);
+        QVERIFY(!hidden[row].value(2).contains(before[row].value(2).section(QLatin1Char(' '), 0, 0)) ||
+                before[row].value(2).isEmpty());
+    }
     QVERIFY(store.decryptEntries());
     QCOMPARE(stamps(m_path), before);
     // The triggers are all back.
@@ -185,7 +194,7 @@ void EntryStampsTest::encryptionKeepsVersions()
              QList<QStringList>{{QStringLiteral("5")}});
     QVERIFY(store.moveFirst());
     QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-03-05"), QStringLiteral("one, changed")}));
-    QCOMPARE(stamps(m_path).value(0).value(2), before.value(0).value(1));
+    QCOMPARE(stamps(m_path).value(0).value(2).split(QLatin1Char(' ')).last(), before.value(0).value(1));
 }
 
 void EntryStampsTest::copiesBroughtToThisVersionApartAgree()
@@ -298,6 +307,29 @@ void EntryStampsTest::diaryWithoutACreationDayDerivesAlike()
     DiaryStore store;
     QVERIFY(store.open(m_path));
     QCOMPARE(stamps(m_path).value(0).value(0), QString::fromLatin1(EntryStamps::derivedKey("", 1)));
+}
+
+void EntryStampsTest::encryptedDiaryKeepsNoVersionMadeFromItsWords()
+{
+    // Brought to this version in the clear, its entries' versions come from their words; once
+    // encrypted, no such version is left in the file, in the entries or their deletions.
+    makeVersionThreeDiary(m_path, {QStringLiteral("I told Ann the truth"), QStringLiteral("second")});
+    QByteArray derived;
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        derived = sql(m_path, QStringLiteral("SELECT \"Version\" FROM \"Date Sort\" WHERE \"Id\" = 1")).value(0).value(0).toLatin1();
+        QCOMPARE(derived, EntryStamps::derivedVersion(EntryStamps::derivedKey("2026-01-10", 1), "2026-01-11",
+                                                      "I told Ann the truth"));
+        QVERIFY(store.moveLast());
+        QVERIFY(store.deleteCurrent());
+        QVERIFY(store.encryptEntries(PassPhrase));
+    }
+    QVERIFY(!RawDiary::fileBytes(m_path).contains(derived));
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM \"Deleted Entries\" WHERE length(\"Version\") = 48"))
+                 .value(0)
+                 .value(0),
+             QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(EntryStampsTest)
