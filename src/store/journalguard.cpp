@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -56,6 +57,21 @@ QHash<QString, bool> &verdicts()
 // or cannot be read.
 using Stamps = QHash<QByteArray, QPair<QByteArray, QByteArray>>;
 
+bool sound(sqlite3 *connection)
+{
+    sqlite3_stmt *check = nullptr;
+    bool ok = false;
+    if (sqlite3_prepare_v2(connection, "PRAGMA integrity_check(1)", -1, &check, nullptr) == SQLITE_OK &&
+        sqlite3_step(check) == SQLITE_ROW) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
+        ok = text && qstrcmp(text, "ok") == 0;
+    }
+    sqlite3_finalize(check);
+    return ok;
+}
+
+// An identity held by two rows (copied by another tool, before the next open tells them
+// apart) says nothing about either: it is left out.
 std::optional<Stamps> stampsOf(sqlite3 *connection)
 {
     sqlite3_stmt *select = nullptr;
@@ -64,20 +80,30 @@ std::optional<Stamps> stampsOf(sqlite3 *connection)
         return std::nullopt;
     Stamps stamps;
     int status;
-    while ((status = sqlite3_step(select)) == SQLITE_ROW)
-        stamps.insert(Sqlite::bytes(select, 0).toByteArray(),
-                      {Sqlite::bytes(select, 1).toByteArray(), Sqlite::bytes(select, 2).toByteArray()});
+    QSet<QByteArray> shared;
+    while ((status = sqlite3_step(select)) == SQLITE_ROW) {
+        const QByteArray key = Sqlite::bytes(select, 0).toByteArray();
+        if (stamps.contains(key))
+            shared.insert(key);
+        stamps.insert(key, {Sqlite::bytes(select, 1).toByteArray(), Sqlite::bytes(select, 2).toByteArray()});
+    }
     sqlite3_finalize(select);
     if (status != SQLITE_DONE)
         return std::nullopt;
+    for (const QByteArray &key : std::as_const(shared))
+        stamps.remove(key);
     return stamps;
 }
 
 // Whether the journal is this diary's: played back into a copy of it, it must leave a sound
 // database (its pages and indexes agree), and every entry as the file has it now must be the
 // one the journal gives back or a later version of it: what a write that stopped halfway
-// leaves. A journal of another copy gives back versions this file never descended from. When
-// the check itself cannot be made, SQLite's own way stands.
+// leaves. A journal of another copy gives back versions this file never descended from.
+// Turning a journal of this diary away would leave the diary half-written, so only what is
+// certain counts against it: the versions are compared only when the file as the stopped
+// write left it reads as sound, and only between versions of one form (an encryption that
+// stopped halfway had hidden some versions under the key, which then no longer read as the
+// earlier ones). When the check itself cannot be made, SQLite's own way stands.
 bool belongsTo(const QString &database, const QString &journal)
 {
     QTemporaryDir scratch;
@@ -92,35 +118,30 @@ bool belongsTo(const QString &database, const QString &journal)
         sqlite3 *connection = nullptr;
         const QByteArray uri = QUrl::fromLocalFile(copy).toEncoded() + "?immutable=1";
         if (sqlite3_open_v2(uri.constData(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, base()->zName) ==
-            SQLITE_OK)
+                SQLITE_OK &&
+            sound(connection))
             now = stampsOf(connection);
         sqlite3_close(connection);
     }
     if (!QFile::copy(journal, copy + QLatin1String(JournalSuffix)))
         return true;
     sqlite3 *connection = nullptr;
-    bool sound = false;
+    bool playedBackSound = false;
     std::optional<Stamps> before;
     if (sqlite3_open_v2(QFile::encodeName(copy).constData(), &connection, SQLITE_OPEN_READWRITE, base()->zName) ==
         SQLITE_OK) {
-        sqlite3_stmt *check = nullptr;
-        if (sqlite3_prepare_v2(connection, "PRAGMA integrity_check(1)", -1, &check, nullptr) == SQLITE_OK &&
-            sqlite3_step(check) == SQLITE_ROW) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(check, 0));
-            sound = text && qstrcmp(text, "ok") == 0;
-        }
-        sqlite3_finalize(check);
-        if (sound)
+        playedBackSound = sound(connection);
+        if (playedBackSound)
             before = stampsOf(connection);
     }
     sqlite3_close(connection);
-    if (!sound)
+    if (!playedBackSound)
         return false;
     if (!now || !before)
         return true;
     for (auto entry = now->cbegin(); entry != now->cend(); ++entry) {
         const auto given = before->constFind(entry.key());
-        if (given == before->cend() || entry.key().isEmpty())
+        if (given == before->cend() || entry.key().isEmpty() || given->first.size() != entry->first.size())
             continue;
         if (!EntryStamps::knows(given->first, entry->first, entry->second))
             return false;

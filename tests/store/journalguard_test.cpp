@@ -1,4 +1,6 @@
 #include "store/diarystore.h"
+#include "store/entrycrypto.h"
+#include "store/entrystamps.h"
 #include "store/journalguard.h"
 #include "store/storetesting.h"
 #include "support/rawdiary.h"
@@ -27,6 +29,24 @@ QStringList entriesOf(const QString &path)
     return texts;
 }
 
+// A large write left halfway, with a cache too small to hold it: pages reach the file before
+// the commit, and the journal holds what they were. The files are copied as they are then to
+// `crashed`, which is the diary and its journal as a program that ended there leaves them.
+template<typename Write>
+bool leaveHalfWritten(const QString &path, const QString &crashed, Write write)
+{
+    sqlite3 *connection = nullptr;
+    bool copied = false;
+    if (sqlite3_open(QFile::encodeName(path).constData(), &connection) == SQLITE_OK &&
+        sqlite3_exec(connection, "PRAGMA cache_size = 2; BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+        write(connection) && QFileInfo(path + QStringLiteral("-journal")).size() > 0)
+        copied = QFile::copy(path, crashed) &&
+                 QFile::copy(path + QStringLiteral("-journal"), crashed + QStringLiteral("-journal"));
+    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(connection);
+    return copied;
+}
+
 } // namespace
 
 /** A journal that a program ending in the middle of a write left beside a diary is played back
@@ -38,6 +58,7 @@ class JournalGuardTest : public QObject
 
 private slots:
     void initTestCase();
+    void ownJournalIsPlayedBack_data();
     void ownJournalIsPlayedBack();
     void journalOfAnotherCopyIsSetAside();
 
@@ -66,30 +87,57 @@ void JournalGuardTest::initTestCase()
     sql(m_desk, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'desk ' || \"Entry\" WHERE \"Id\" % 3 = 0"));
     sql(laptop, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'laptop ' || \"Entry\" WHERE \"Id\" % 2 = 0"));
     m_laptopEntries = entriesOf(laptop);
-    // A large write on the laptop, with a cache too small to hold it: pages reach the file before
-    // the commit, and the journal holds what they were. The files are copied as they are then.
+    // A large write on the laptop, stopped halfway.
     m_crashed = m_dir.filePath(QStringLiteral("crashed.mdb"));
-    sqlite3 *connection = nullptr;
-    QCOMPARE(sqlite3_open(QFile::encodeName(laptop).constData(), &connection), SQLITE_OK);
-    QCOMPARE(sqlite3_exec(connection, "PRAGMA cache_size = 2; BEGIN; UPDATE \"Date Sort\" SET \"Entry\" = "
-                                      "\"Entry\" || \"Entry\"",
-                          nullptr, nullptr, nullptr),
-             SQLITE_OK);
-    QVERIFY(QFileInfo(laptop + QStringLiteral("-journal")).size() > 0);
-    QVERIFY(QFile::copy(laptop, m_crashed));
-    QVERIFY(QFile::copy(laptop + QStringLiteral("-journal"), m_crashed + QStringLiteral("-journal")));
-    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(connection);
+    QVERIFY(leaveHalfWritten(laptop, m_crashed, [](sqlite3 *connection) {
+        return sqlite3_exec(connection, "UPDATE \"Date Sort\" SET \"Entry\" = \"Entry\" || \"Entry\"", nullptr,
+                            nullptr, nullptr) == SQLITE_OK;
+    }));
+}
+
+void JournalGuardTest::ownJournalIsPlayedBack_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("entries rewritten") << QString();
+    // An encryption hides every version under the key: halfway, some versions the file holds
+    // are no longer in the form the journal gives back.
+    QTest::newRow("versions hidden") << QStringLiteral("hide");
+    // Another tool's copies of a row share its identity until the next open tells them apart.
+    QTest::newRow("identity held twice") << QStringLiteral("twice");
 }
 
 void JournalGuardTest::ownJournalIsPlayedBack()
 {
-    const QString path = m_dir.filePath(QStringLiteral("own/diary.mdb"));
+    QFETCH(QString, write);
+    const QString path = m_dir.filePath(QStringLiteral("own-%1/diary.mdb").arg(QLatin1String(QTest::currentDataTag())));
     QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    QVERIFY(QFile::copy(m_crashed, path));
-    QVERIFY(QFile::copy(m_crashed + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
-    QCOMPARE(entriesOf(path), m_laptopEntries);
+    QStringList expected = m_laptopEntries;
+    if (write.isEmpty()) {
+        QVERIFY(QFile::copy(m_crashed, path));
+        QVERIFY(QFile::copy(m_crashed + QStringLiteral("-journal"), path + QStringLiteral("-journal")));
+    } else {
+        const QString whole = m_dir.filePath(QStringLiteral("whole-%1.mdb").arg(QLatin1String(QTest::currentDataTag())));
+        QVERIFY(QFile::copy(m_desk, whole));
+        if (write == QLatin1String("twice")) {
+            sql(whole, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry Key\" = (SELECT \"Entry Key\" FROM \"Date Sort\" "
+                                      "WHERE \"Id\" = 1) WHERE \"Id\" % 5 = 0"));
+        }
+        // Read from a copy: opening the diary tells the rows that share an identity apart.
+        QVERIFY(QFile::copy(whole, whole + QStringLiteral(".read")));
+        expected = entriesOf(whole + QStringLiteral(".read"));
+        const std::unique_ptr<EntryCrypto> key = EntryCrypto::create();
+        QVERIFY(leaveHalfWritten(whole, path, [&](sqlite3 *connection) {
+            if (write == QLatin1String("hide"))
+                return bool(EntryStamps::hideAll(connection, *key, true));
+            // The copies are given identities of their own, and their words change.
+            return sqlite3_exec(connection,
+                                "UPDATE \"Date Sort\" SET \"Entry Key\" = lower(hex(randomblob(16))), "
+                                "\"Entry\" = \"Entry\" || \"Entry\" WHERE \"Id\" % 5 = 0",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
+        }));
+    }
     QCOMPARE(sql(path, QStringLiteral("PRAGMA integrity_check")).value(0).value(0), QStringLiteral("ok"));
+    QCOMPARE(entriesOf(path), expected);
     QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
     QVERIFY(JournalGuard::takeSetAside().isEmpty());
 }
