@@ -2,6 +2,7 @@
 
 #include "store/diarybackup.h"
 #include "store/entrystamps.h"
+#include "store/fileidentity.h"
 #include "store/sqlitestatement.h"
 
 #include <QDateTime>
@@ -141,12 +142,23 @@ bool belongsTo(const QString &database, const QString &journal)
         return true;
     for (auto entry = now->cbegin(); entry != now->cend(); ++entry) {
         const auto given = before->constFind(entry.key());
-        if (given == before->cend() || entry.key().isEmpty() || given->first.size() != entry->first.size())
+        // A version another tool blanked says nothing either.
+        if (given == before->cend() || entry.key().isEmpty() || given->first.isEmpty() ||
+            given->first.size() != entry->first.size())
             continue;
         if (!EntryStamps::knows(given->first, entry->first, entry->second))
             return false;
     }
     return true;
+}
+
+// Whether the journal holds a write to play back: one another program keeps after its writes
+// (journal_mode PERSIST or TRUNCATE) has its header zeroed and is never played back.
+bool startsLikeAJournal(const QString &journal)
+{
+    static const char Magic[] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    QFile file(journal);
+    return file.open(QIODevice::ReadOnly) && file.read(sizeof Magic) == QByteArrayView(Magic, sizeof Magic);
 }
 
 // Looks at a journal that SQLite is about to read as left by a writer that is gone.
@@ -156,12 +168,16 @@ void look(const char *name)
     if (!journal.endsWith(QLatin1String(JournalSuffix)))
         return;
     const QFileInfo file(journal);
-    if (!file.exists() || file.size() == 0)
+    if (!file.exists() || file.size() == 0 || !startsLikeAJournal(journal))
         return;
     const QString database = journal.chopped(static_cast<int>(qstrlen(JournalSuffix)));
-    const QString state =
-        journal + QLatin1Char('|') + QString::number(file.size()) + QLatin1Char('|') +
-        QString::number(file.lastModified().toMSecsSinceEpoch());
+    // A verdict holds for this journal beside this diary file as they are now.
+    const QFileInfo diary(database);
+    const QString state = journal + QLatin1Char('|') + QString::number(file.size()) + QLatin1Char('|') +
+                          QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
+                          QString::number(diary.size()) + QLatin1Char('|') +
+                          QString::number(diary.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|') +
+                          QString::number(FileIdentity::of(database).value_or(FileIdentity{}).inode);
     const QMutexLocker locked(&mutex());
     if (!verdicts().contains(state))
         verdicts().insert(state, belongsTo(database, journal));

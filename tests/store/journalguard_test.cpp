@@ -104,6 +104,8 @@ void JournalGuardTest::ownJournalIsPlayedBack_data()
     QTest::newRow("versions hidden") << QStringLiteral("hide");
     // Another tool's copies of a row share its identity until the next open tells them apart.
     QTest::newRow("identity held twice") << QStringLiteral("twice");
+    // Another tool blanked a version while the stamping was gone; the open after keeps it so.
+    QTest::newRow("version blanked") << QStringLiteral("blank");
 }
 
 void JournalGuardTest::ownJournalIsPlayedBack()
@@ -118,6 +120,11 @@ void JournalGuardTest::ownJournalIsPlayedBack()
     } else {
         const QString whole = m_dir.filePath(QStringLiteral("whole-%1.mdb").arg(QLatin1String(QTest::currentDataTag())));
         QVERIFY(QFile::copy(m_desk, whole));
+        if (write == QLatin1String("blank")) {
+            sql(whole, QStringLiteral("DROP TRIGGER \"Stamp Entry (version)\"; "
+                                      "UPDATE \"Date Sort\" SET \"Version\" = '' WHERE \"Id\" % 7 = 0"));
+            QVERIFY(!entriesOf(whole).isEmpty());
+        }
         if (write == QLatin1String("twice")) {
             sql(whole, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry Key\" = (SELECT \"Entry Key\" FROM \"Date Sort\" "
                                       "WHERE \"Id\" = 1) WHERE \"Id\" % 5 = 0"));
@@ -129,6 +136,9 @@ void JournalGuardTest::ownJournalIsPlayedBack()
         QVERIFY(leaveHalfWritten(whole, path, [&](sqlite3 *connection) {
             if (write == QLatin1String("hide"))
                 return bool(EntryStamps::hideAll(connection, *key, true));
+            if (write == QLatin1String("blank"))
+                return sqlite3_exec(connection, "DELETE FROM \"Date Sort\" WHERE \"Id\" = 2", nullptr, nullptr,
+                                    nullptr) == SQLITE_OK;
             // The copies are given identities of their own, and their words change.
             return sqlite3_exec(connection,
                                 "UPDATE \"Date Sort\" SET \"Entry Key\" = lower(hex(randomblob(16))), "
