@@ -52,6 +52,20 @@ void EntryBinding::showCurrent()
     m_dateChanged = false;
     updateMoves();
     emit recordShown();
+    tellUnsealed();
+}
+
+void EntryBinding::setInView(bool inView)
+{
+    m_inView = inView;
+    tellUnsealed();
+}
+
+void EntryBinding::tellUnsealed()
+{
+    if (!m_inView)
+        return;
+    const std::optional<DiaryRecord> record = m_store.current();
     if (record && record->unsealed && !m_unsealedTold.contains(record->id)) {
         m_unsealedTold.insert(record->id);
         emit unsealedEntryShown(unsealedNotice());

@@ -26,6 +26,9 @@ public:
     /** Whether the person changed the current record since it was shown: typed into it, or
      *  changed the date of an existing one. A new entry with nothing typed has no change. */
     bool hasTypedChange() const;
+    /** Whether the entry view is on the screen. A notice about the entry shown waits for it:
+     *  nothing is told over the start-up's windows or another page. */
+    void setInView(bool inView);
     /** Enables the data bar's moves as the recordset allows them now, e.g. after a save. */
     void updateMoves();
 
@@ -47,7 +50,7 @@ public:
 signals:
     /** A move of the data bar failed; the text says why. */
     void moveFailed(const QString &error);
-    /** An entry in the clear in an encrypted diary is shown, the first time in this run. */
+    /** An entry in the clear in an encrypted diary is on the screen, the first time in this run. */
     void unsealedEntryShown(const QString &notice);
     /** The date caption was changed by the person (or for them, by New). */
     void dateCaptionChanged();
@@ -56,11 +59,13 @@ signals:
 
 private:
     void move(Result (DiaryStore::*operation)());
+    void tellUnsealed();
 
     DiaryStore &m_store;
     QLabel &m_entryDate;
     RichTextBox &m_entry;
     DataBar &m_bar;
     bool m_dateChanged = false;
+    bool m_inView = false;
     QSet<qint64> m_unsealedTold;
 };

@@ -418,12 +418,14 @@ void Main::ShowEntryView()
 {
     setVisibleInOrder(entryViewControls(), true);
     m_state.ScreenMode = ModeEntry;
+    m_binding->setInView(true);
 }
 
 void Main::HideEntryView()
 {
     setVisibleInOrder(entryViewControls(), false);
     m_state.ScreenMode = ModeNone;
+    m_binding->setInView(false);
 }
 
 void Main::Label5_Click()

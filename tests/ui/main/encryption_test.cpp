@@ -200,6 +200,7 @@ private slots:
     void copiesAreReplacedWhenEntriesBecomeEncrypted_data();
     void copiesAreReplacedWhenEntriesBecomeEncrypted();
     void unsealedRowIsToldAndSealedWhenSaved();
+    void unsealedFirstRowWaitsForTheEntryView();
     void loginIntoAnEncryptedDiaryOpensItsKeyOnce();
     void settingTheDiaryBackCannotBeCancelled();
     void failedSettingsWriteKeepsDiaryAndSettingsTogether_data();
@@ -508,6 +509,28 @@ void EncryptionTest::unsealedRowIsToldAndSealedWhenSaved()
     Run run(f.doubles);
     run.logIn(QStringLiteral("Blue Sky"));
     QCOMPARE(run.shownEntries().last(), QStringLiteral("planted"));
+    QCOMPARE(f.messages().size(), 1);
+}
+
+void EncryptionTest::unsealedFirstRowWaitsForTheEntryView()
+{
+    Fixture f;
+    f.makeEncryptedDiary(QStringLiteral("Blue Sky"));
+    // The row in the clear comes first: the data bar reads it when the main window loads.
+    RawDiary::sql(f.path(), QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\", \"Sort Key\") "
+                                           "VALUES ('01-01-2020', '{\\rtf1 planted}', '')"));
+    f.protectWith(QStringLiteral("Blue Sky"), true);
+    Run run(f.doubles);
+    // Start-up shows its own windows only: the splash, then the login.
+    QVERIFY(run.login && run.login->isVisible());
+    QVERIFY(f.messages().isEmpty());
+    run.logIn(QStringLiteral("Blue Sky"));
+    QVERIFY(f.messages().isEmpty());
+    // The entry view shows it: now it is told, once.
+    run.main->mnuOpenEntry_Click();
+    QCOMPARE(run.main->Entry->toPlainText(), QStringLiteral("planted"));
+    QCOMPARE(f.messages(), QStringList{EntryBinding::unsealedNotice()});
+    run.main->mnuOpenEntry_Click();
     QCOMPARE(f.messages().size(), 1);
 }
 
