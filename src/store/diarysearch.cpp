@@ -33,7 +33,9 @@ DiaryStore::SearchIndexState DiaryStore::searchIndexState() const
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection || !SearchIndex::available())
         return SearchIndexState::Unavailable;
-    const std::optional<qint64> count = SearchIndex::changeCount(connection);
+    // Triggers another program dropped since the diary opened let its changes go uncounted.
+    const std::optional<qint64> count =
+        SearchIndex::countsChanges(connection) ? SearchIndex::changeCount(connection) : std::nullopt;
     if (d->encrypted) {
         if (isLocked())
             return SearchIndexState::Locked;

@@ -32,6 +32,11 @@ const char *const Triggers[] = {
     "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (update)\" AFTER UPDATE OF \"Entry\", \"Id\" ON \"Date Sort\" "
     "BEGIN INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
     "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
+    // An id renumbered through rowid, oid or _rowid_ names no column, so it is caught by
+    // comparing the ids themselves.
+    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (id)\" AFTER UPDATE ON \"Date Sort\" "
+    "WHEN OLD.rowid IS NOT NEW.rowid BEGIN INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
 };
 
 std::optional<qint64> infoNumber(sqlite3 *diary, const char *name)
@@ -89,9 +94,14 @@ bool available()
     return sqlite3_compileoption_used("ENABLE_FTS5") == 1;
 }
 
+bool countsChanges(sqlite3 *diary)
+{
+    return triggerCount(diary) == static_cast<int>(std::size(Triggers));
+}
+
 Result keepChangeCount(sqlite3 *diary)
 {
-    if (triggerCount(diary) == static_cast<int>(std::size(Triggers)))
+    if (countsChanges(diary))
         return Result::success();
     // Inside a transaction under way the triggers become part of it.
     const bool ownTransaction = sqlite3_get_autocommit(diary) != 0;

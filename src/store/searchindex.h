@@ -20,7 +20,7 @@ struct sqlite3;
  *  MemorySearchIndex), since its words must never reach the disk.
  *
  *  Whether an index is in step with the entries is told by a count of changes: triggers on
- *  "Date Sort" count every entry added, deleted or given a new text in "Diary Info" under
+ *  "Date Sort" count every entry added, deleted, renumbered or given a new text in "Diary Info" under
  *  "Entry Changes", whichever program writes it. An index records the count it reflects; an
  *  index whose count is not the diary's misses a change and is built again. */
 namespace SearchIndex {
@@ -31,6 +31,9 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 /** Whether this SQLite has the full-text engine. */
 bool available();
 
+/** Whether every trigger that counts changes of entries is in place: without one, another
+ *  program's changes may have gone uncounted. */
+bool countsChanges(sqlite3 *diary);
 /** Sets up the triggers that count changes of entries; writes only when they are missing. */
 Result keepChangeCount(sqlite3 *diary);
 /** How many changes of entries the diary counted; 0 before the first, nothing when it cannot

@@ -106,6 +106,8 @@ private slots:
     void indexFollowsEveryWrite();
     void indexIsBuiltAgainAfterAnOutsideWrite();
     void outsideWriteWhileOpenIsNoticed();
+    void renumberedIdsAreNoticed_data();
+    void renumberedIdsAreNoticed();
     void cancelledBuildLeavesNoIndex();
     void encryptedDiaryKeepsNoWordsOnDisk();
     void writesDuringAMemoryBuildAreIndexed();
@@ -270,6 +272,36 @@ void DiarySearchTest::outsideWriteWhileOpenIsNoticed()
     QVERIFY(store.buildSearchIndex());
     QCOMPARE(found(store, QStringLiteral("garden")), QStringList());
     QCOMPARE(found(store, QStringLiteral("heron")), QStringList{QStringLiteral("2026-07-01")});
+}
+
+void DiarySearchTest::renumberedIdsAreNoticed_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::newRow("rowid") << QStringLiteral("rowid");
+    QTest::newRow("oid") << QStringLiteral("oid");
+    QTest::newRow("_rowid_") << QStringLiteral("_rowid_");
+    QTest::newRow("Id") << QStringLiteral("\"Id\"");
+}
+
+void DiarySearchTest::renumberedIdsAreNoticed()
+{
+    QFETCH(QString, id);
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.buildSearchIndex());
+    // Another tool swaps the ids of two entries; neither's words change.
+    sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET %1 = 1000 WHERE \"Id\" = 3; "
+                               "UPDATE \"Date Sort\" SET %1 = 3 WHERE \"Id\" = 1; "
+                               "UPDATE \"Date Sort\" SET %1 = 1 WHERE \"Id\" = 1000")
+                    .arg(id));
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry Date\" FROM \"Date Sort\" WHERE \"Id\" IN (1, 3) "
+                                        "ORDER BY \"Id\"")),
+             (QList<QStringList>{{QStringLiteral("2026-02-01")}, {QStringLiteral("2026-03-05")}}));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    QVERIFY(store.buildSearchIndex());
+    QCOMPARE(found(store, QStringLiteral("garden")), QStringList{QStringLiteral("2026-02-01")});
+    QCOMPARE(found(store, QStringLiteral("busy")), QStringList{QStringLiteral("2026-03-05")});
 }
 
 void DiarySearchTest::cancelledBuildLeavesNoIndex()
@@ -438,10 +470,16 @@ void DiarySearchTest::droppedTriggersLeaveTheIndexOutOfStep()
         QCOMPARE(store.searchIndexState(), State::NeedsBuild);
         QVERIFY(store.buildSearchIndex());
         QCOMPARE(found(store, QStringLiteral("heron")).size(), 1);
+        // Dropped while open and a change made without them: the next search sees they are gone.
+        sql(m_path, dropTriggers + QStringLiteral("; UPDATE \"Date Sort\" SET \"Entry\" = 'egrets' WHERE "
+                                                  "\"Entry Date\" = '2026-03-05'"));
+        QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+        QVERIFY(store.buildSearchIndex());
+        QCOMPARE(found(store, QStringLiteral("egrets")), QStringList{QStringLiteral("2026-03-05")});
     }
     QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
                                         "name LIKE 'Count Entry Changes%'")),
-             QList<QStringList>{{QStringLiteral("3")}});
+             QList<QStringList>{{QStringLiteral("4")}});
 }
 
 void DiarySearchTest::memoryBuildRefusesAnotherKey()
