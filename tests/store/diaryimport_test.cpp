@@ -463,6 +463,11 @@ void DiaryImportTest::picturesTellEntriesApart()
         3, {}, &count));
     QCOMPARE(count.skipped, 1);
     QCOMPARE(count.imported, 2);
+    // What came in is the other picture and the words alone; the same picture stayed out.
+    QCOMPARE(sql(m_path, QStringLiteral("SELECT \"Entry\" FROM \"Date Sort\" ORDER BY \"Id\"")),
+             (QList<QStringList>{{QStringLiteral("{\\rtf1 Our dog {\\pict\\pngblip\\picw8 89504e47aabb\\par ccdd}}")},
+                                 {QStringLiteral("{\\rtf1 Our dog {\\pict\\pngblip\\picw8 89504e47eeff}}")},
+                                 {QStringLiteral("Our dog")}}));
     // Links to other places are other entries too.
     QVERIFY(addEntry(store, QStringLiteral("2026-03-06"),
                      QStringLiteral("{\\rtf1 {\\field{\\*\\fldinst{HYPERLINK \"https://a.example/\"}}{\\fldrslt Plans}}}")));

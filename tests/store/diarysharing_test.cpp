@@ -50,6 +50,8 @@ private slots:
     void init();
     void saveOverAnEntryDeletedAndReplacedElsewhere();
     void saveOverAnEntryChangedElsewhere();
+    void saveOverAnEntryRedatedElsewhere_data();
+    void saveOverAnEntryRedatedElsewhere();
     void deleteOfAnEntryGoneOrChangedElsewhere_data();
     void deleteOfAnEntryGoneOrChangedElsewhere();
     void writeAfterTheEncryptionChangedElsewhere_data();
@@ -122,6 +124,32 @@ void DiarySharingTest::saveOverAnEntryChangedElsewhere()
     sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry Date\" = '2025-12-31' WHERE \"Id\" = 1"));
     QVERIFY(!a.updateRecord(PendingEdit{QStringLiteral("2026-01-01"), QStringLiteral("A again")}));
     QCOMPARE(storedRows(m_path).value(0).value(1), QStringLiteral("B's edit"));
+}
+
+void DiarySharingTest::saveOverAnEntryRedatedElsewhere_data()
+{
+    QTest::addColumn<QString>("beforehand");
+    QTest::newRow("stamped") << QString();
+    // A tool that drops the stamping leaves the version as it was: the date itself tells.
+    QTest::newRow("not stamped") << QStringLiteral("DROP TRIGGER \"Stamp Entry (update)\"; ");
+}
+
+void DiarySharingTest::saveOverAnEntryRedatedElsewhere()
+{
+    QFETCH(QString, beforehand);
+    DiaryStore a;
+    QVERIFY(a.open(m_path));
+    QCOMPARE(a.current()->entryDate, QStringLiteral("2026-01-01"));
+    // Another program gives the entry another date and leaves its words.
+    sql(m_path, beforehand + QStringLiteral("UPDATE \"Date Sort\" SET \"Entry Date\" = '2025-12-31' WHERE \"Id\" = 1"));
+    const QString rows = QStringLiteral("SELECT \"Id\", \"Entry Date\", \"Entry\" FROM \"Date Sort\" ORDER BY \"Id\"");
+    const QList<QStringList> redated = sql(m_path, rows);
+    QCOMPARE(redated.value(0).value(1), QStringLiteral("2025-12-31"));
+    const Result saved = a.updateRecord(PendingEdit{QStringLiteral("2026-01-01"), QStringLiteral("A's edit")});
+    QVERIFY(!saved);
+    QVERIFY2(saved.error.contains(QLatin1String("changed")), qPrintable(saved.error));
+    QCOMPARE(sql(m_path, rows), redated);
+    QCOMPARE(a.current()->entryDate, QStringLiteral("2025-12-31"));
 }
 
 void DiarySharingTest::deleteOfAnEntryGoneOrChangedElsewhere_data()

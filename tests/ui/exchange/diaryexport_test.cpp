@@ -86,6 +86,7 @@ private slots:
     void replacesAFileWholeAndPrivately();
     void encryptedDiaryExportsWhatIsReadable();
     void htmlLinksThatWouldRunCodeLoseTheirAddress();
+    void htmlHeadingsAreText();
     void pdfShowsALargePictureWholeOnItsPage();
     void theDiaryItselfIsNoDestination_data();
     void theDiaryItselfIsNoDestination();
@@ -452,6 +453,31 @@ void DiaryExportTest::htmlLinksThatWouldRunCodeLoseTheirAddress()
     QVERIFY(page.contains(QLatin1String("href=\"https://example.org/\"")));
     // A picture under such a link is still in the page.
     QVERIFY(page.contains(QLatin1String("<img src=\"data:image/png;base64,")));
+}
+
+void DiaryExportTest::htmlHeadingsAreText()
+{
+    const QString path = m_dir.filePath(QStringLiteral("headings.mdb"));
+    const QString date = QStringLiteral("Tea <img src=x onerror=alert(1)> & cake");
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+        QVERIFY(store.addNew());
+        QVERIFY(store.updateRecord(PendingEdit{date, QStringLiteral("{\\rtf1 Crumbs.}")}));
+    }
+    QString error;
+    const std::unique_ptr<DiaryReader> reader = DiaryReader::open(path, &error);
+    QVERIFY2(reader, qPrintable(error));
+    const QString html = QDir(m_out).filePath(QStringLiteral("headings.html"));
+    QVERIFY(DiaryExport::write(*reader, Format::Html, html, {}, {}, {}, nullptr));
+    const QString page = readText(html);
+    QVERIFY(page.contains(QStringLiteral(">%1</h3>").arg(date.toHtmlEscaped())));
+    QVERIFY(!page.contains(QLatin1String("<img src=x")));
+    QVERIFY(!page.contains(QLatin1String("onerror=alert(1)>")));
+    // Read back as a browser would: the date is the heading's words.
+    QTextDocument document;
+    document.setHtml(page);
+    QVERIFY(document.toPlainText().contains(date));
 }
 
 void DiaryExportTest::pdfShowsALargePictureWholeOnItsPage()
