@@ -59,8 +59,14 @@ struct Journal
 
 /** Splits a journal at its date lines: "[2026-03-05 09:30] Title", "[2026-03-05] Title",
  *  "2026-03-05" (with a time or not) and a line that is only a date in the locale's short form
- *  (as the diary's text export writes). Blank lines around an entry's body are dropped. */
+ *  (as the diary's text export writes). Blank lines around an entry's body are dropped; a line
+ *  of a body written by lineKeptInEntry is read back as it was. */
 Journal splitJournal(const QString &text);
+
+/** A line of an entry's words as the text export writes it, so that splitJournal reads it back
+ *  as that line of the entry: one that would read as a date line gets a backslash in front, and
+ *  so does one that would after the backslashes it begins with. Any other line is as it is. */
+QString lineKeptInEntry(const QString &line);
 
 /** The date a file name begins with: 2026-03-05…, or 05-03-2026… read day first or month first
  *  as the locale writes its dates; invalid when it begins with none. */

@@ -50,6 +50,15 @@ std::optional<DateLine> dateLineOf(const QString &line)
     return std::nullopt;
 }
 
+// The line without the backslashes it begins with.
+QString withoutLeadingBackslashes(const QString &line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && line[at] == QLatin1Char('\\'))
+        ++at;
+    return line.mid(at);
+}
+
 QString withoutBlankEnds(const QStringList &lines)
 {
     qsizetype first = 0;
@@ -87,13 +96,20 @@ Journal splitJournal(const QString &text)
             current = JournalEntry{dateLine->date, dateLine->time, dateLine->title, QString()};
             continue;
         }
-        if (current)
+        if (current && line.startsWith(QLatin1Char('\\')) && dateLineOf(withoutLeadingBackslashes(line)))
+            body.append(line.mid(1));
+        else if (current)
             body.append(line);
         else if (!line.trimmed().isEmpty())
             ++journal.linesBeforeFirstDate;
     }
     close();
     return journal;
+}
+
+QString lineKeptInEntry(const QString &line)
+{
+    return dateLineOf(withoutLeadingBackslashes(line)) ? QLatin1Char('\\') + line : line;
 }
 
 QDate dateInFileName(const QString &fileName)

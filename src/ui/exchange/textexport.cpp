@@ -2,6 +2,7 @@
 #include "ui/exchange/exportwriter.h"
 
 #include "platform/rtf/rtfreader.h"
+#include "ui/exchange/importsource.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ public:
         text.remove(QLatin1Char('\r'));
         while (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
+        // A line of the words that reads as a date would start an entry of its own when the
+        // file is imported as a journal.
+        QStringList lines = text.split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = ImportText::lineKeptInEntry(line);
+        text = lines.join(QLatin1Char('\n'));
         m_file.write((ExportedEntry::heading(entry.heading) + QStringLiteral("\n\n") + text + QStringLiteral("\n\n"))
                          .toUtf8());
         return Result::success();

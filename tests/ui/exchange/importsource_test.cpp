@@ -1,4 +1,5 @@
 #include "platform/rtf/rtfreader.h"
+#include "platform/rtf/rtfwriter.h"
 #include "store/diarybackup.h"
 #include "store/diaryreader.h"
 #include "store/sortkey.h"
@@ -147,6 +148,9 @@ void ImportSourceTest::journalSplitsAtDateLines_data()
     QTest::newRow("words before the first date")
         << QStringLiteral("\xfeffMy journal\nexported\n\n[2026-03-05] A\nB")
         << QStringList{QStringLiteral("2026-03-05||A|B")} << 2;
+    QTest::newRow("a date line kept in the entry by a backslash")
+        << QStringLiteral("2026-03-05\n\nWords\n\\2026-03-06\n\\\\[2026-03-07] x\n\\notes\n\\ 05/03/2026")
+        << QStringList{QStringLiteral("2026-03-05|||Words\n2026-03-06\n\\[2026-03-07] x\n\\notes\n 05/03/2026")} << 0;
     QTest::newRow("an empty entry") << QStringLiteral("[2026-03-05 9:30 PM]\n[2026-03-06]")
                                     << QStringList{QStringLiteral("2026-03-05|9:30 PM||"),
                                                    QStringLiteral("2026-03-06|||")}
@@ -413,21 +417,41 @@ void ImportSourceTest::encryptedDiaryGivesWhatOpens()
 void ImportSourceTest::ownExportsComeBackAsTheyWere_data()
 {
     QTest::addColumn<DiaryExport::Format>("format");
-    QTest::newRow("text") << DiaryExport::Format::Text;
-    QTest::newRow("rtf files") << DiaryExport::Format::RtfFiles;
+    QTest::addColumn<QLocale>("locale");
+    const QList<QPair<const char *, QLocale>> locales = {
+        {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
+        {"en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom)},
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany)}};
+    for (const auto &[name, locale] : locales) {
+        QTest::addRow("text, %s", name) << DiaryExport::Format::Text << locale;
+        QTest::addRow("rtf files, %s", name) << DiaryExport::Format::RtfFiles << locale;
+    }
 }
 
 void ImportSourceTest::ownExportsComeBackAsTheyWere()
 {
     QFETCH(DiaryExport::Format, format);
+    QFETCH(QLocale, locale);
+    QLocale::setDefault(locale);
     const QString path = QDir(m_work).filePath(QStringLiteral("diary.mdb"));
+    // Words with lines that read as the dates that begin a journal's entries.
+    const QString nextWeek = QLocale().toString(QDate(2026, 3, 9), QLocale::ShortFormat);
+    const QStringList bodies = {
+        QStringLiteral("Words of the day\nmore"),
+        QStringLiteral("Plans for next week:\n%1\nDentist at ten, then the bank.").arg(nextWeek),
+        QStringLiteral("2026-03-09\n[2026-03-09] Notes\n  2026-03-09 09:30\n%1").arg(nextWeek),
+        QStringLiteral("\\2026-03-09\n\\\\[2026-03-09] kept\n\\ plain words"),
+    };
+    const QList<QDate> dates = {QDate(2026, 3, 5), QDate(2025, 12, 31), QDate(2026, 3, 5), QDate(2026, 3, 7)};
     {
         DiaryStore store;
         QVERIFY(store.open(path));
-        for (const QDate &date : {QDate(2026, 3, 5), QDate(2025, 12, 31), QDate(2026, 3, 5)}) {
+        for (qsizetype at = 0; at < dates.size(); ++at) {
+            QTextDocument document;
+            document.setPlainText(bodies[at]);
             QVERIFY(store.addNew());
-            QVERIFY(store.updateRecord(PendingEdit{QLocale().toString(date, QLocale::ShortFormat),
-                                                   QStringLiteral("{\\rtf1 Words of %1\\par more}").arg(date.toString())}));
+            QVERIFY(store.updateRecord(PendingEdit{QLocale().toString(dates[at], QLocale::ShortFormat),
+                                                   QString::fromLatin1(RtfWriter::write(document))}));
         }
     }
     const QString out = QDir(m_work).filePath(format == DiaryExport::Format::Text ? QStringLiteral("diary.txt")
@@ -444,14 +468,17 @@ void ImportSourceTest::ownExportsComeBackAsTheyWere()
                                                                                     : ImportSource::folder(out, &error);
     QVERIFY2(source, qPrintable(error));
     const DiaryStore::ImportCount count = import(fresh, *source);
-    QCOMPARE(count.imported, 3);
+    QCOMPARE(count.imported, 4);
+    QCOMPARE(count.skipped, 0);
     DiaryStore original;
     QVERIFY(original.open(path));
     QCOMPARE(entriesOf(fresh), entriesOf(original));
     // Into the diary they came from, they are all there already.
     const std::unique_ptr<ImportSource> back = format == DiaryExport::Format::Text ? ImportSource::journal(out, &error)
                                                                                   : ImportSource::folder(out, &error);
-    QCOMPARE(import(original, *back).skipped, 3);
+    const DiaryStore::ImportCount again = import(original, *back);
+    QCOMPARE(again.skipped, 4);
+    QCOMPARE(again.imported, 0);
 }
 
 QTEST_MAIN(ImportSourceTest)
