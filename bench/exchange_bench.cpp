@@ -8,6 +8,9 @@
 // empty diary, into the same diary again (every entry skipped as already there) and into a copy
 // of the 100,000-entry diary. BM_RawInsert: the reference, the same rows inserted with plain
 // SQLite in one transaction into a fresh table.
+// BM_ImportJournal: a plain-text journal just under the largest accepted (256 MB; 25,000
+// entries of about 10 KB), read and imported into an empty diary; "x file" is the peak the run
+// added to memory over the journal's size.
 // Each run reports "x raw", its time over its reference's; "peak MB", the most the process held
 // in memory during the run (VmHWM, its high-water mark set back to the resident size just
 // before), and "grew MB", that peak less what was resident before, which stays flat in the
@@ -16,6 +19,7 @@
 #include "store/diaryreader.h"
 #include "store/diarystore.h"
 #include "ui/exchange/diaryexport.h"
+#include "ui/exchange/importsource.h"
 
 #include <QDate>
 #include <QFile>
@@ -370,6 +374,67 @@ void BM_RawInsert(benchmark::State &state)
         referenceSeconds()[ImportReference] = seconds / static_cast<double>(state.iterations());
 }
 
+// A journal of about 256 MB, made once: entries of about 10 KB, each a date line, an empty line
+// and paragraphs of everyday sentences.
+QString largeJournal()
+{
+    const QString path = benchFile(QStringLiteral("journal-256.txt"));
+    constexpr qint64 Size = 256LL * 1024 * 1024 - 1024 * 1024;
+    if (QFileInfo(path).size() > Size - 64 * 1024)
+        return path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    const QList<DiaryStore::ImportedEntry> &entries = importedEntries();
+    qint64 written = 0;
+    for (int at = 0; written < Size - 16 * 1024; ++at) {
+        const QDate date = QDate(1960, 1, 1).addDays(at % 24000);
+        QByteArray entry = date.toString(Qt::ISODate).toUtf8() + "\n\n";
+        for (int part = 0; part < 6; ++part)
+            entry += entries[(at * 6 + part) % entries.size()].entry.toUtf8() + "\n\n";
+        written += file.write(entry);
+    }
+    return path;
+}
+
+void BM_ImportJournal(benchmark::State &state)
+{
+    const QString journal = largeJournal();
+    const double fileMB = static_cast<double>(QFileInfo(journal).size()) / MB;
+    static int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString path = benchFile(QStringLiteral("journal-import-%1.mdb").arg(++made));
+        DiaryStore store;
+        if (const Result opened = store.open(path); !opened) {
+            skip(state, opened.error);
+            break;
+        }
+        state.ResumeTiming();
+        const MemoryWatch memory;
+        QString error;
+        const std::unique_ptr<ImportSource> source = ImportSource::journal(journal, &error);
+        if (!source) {
+            skip(state, error);
+            break;
+        }
+        DiaryStore::ImportCount count;
+        const Result imported =
+            store.importEntries([&source] { return source->next(); }, source->total(), {}, &count);
+        if (!imported) {
+            skip(state, imported.error);
+            break;
+        }
+        state.PauseTiming();
+        memory.report(state);
+        state.counters["file MB"] = fileMB;
+        state.counters["x file"] = state.counters["grew MB"] / fileMB;
+        state.counters["imported"] = count.imported;
+        QFile::remove(path);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 // Each reference runs before the runs that are given as a ratio to it, and the smaller diary
@@ -391,3 +456,4 @@ BENCHMARK(BM_Import)
     ->Iterations(3)
     ->UseRealTime();
 BENCHMARK(BM_Import)->Arg(static_cast<int>(ImportInto::LargeDiary))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportJournal)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -13,7 +13,8 @@ namespace {
 
 // The largest file taken as one entry: a diary entry is words, not a book.
 constexpr qint64 MaxFileBytes = 64 * 1024 * 1024;
-// The largest journal read: it is read whole, and its text takes several times its size.
+// The largest journal read: its entries are found in one pass over the file, and read one at a
+// time, but a journal beyond it is more likely a wrong file than a diary.
 constexpr qint64 MaxJournalBytes = 256 * 1024 * 1024;
 
 class DiarySource : public ImportSource
@@ -109,28 +110,38 @@ private:
 class JournalSource : public ImportSource
 {
 public:
-    explicit JournalSource(ImportText::Journal journal) : m_journal(std::move(journal))
+    // The file is read once to find its entries, and each entry again when it is imported.
+    bool open(const QString &path, QString *error)
     {
-        if (m_journal.linesBeforeFirstDate > 0)
-            m_problems.append(m_journal.linesBeforeFirstDate == 1
+        m_file.setFileName(path);
+        if (!m_file.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("\"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
+            return false;
+        }
+        m_index = ImportText::indexJournal(m_file);
+        if (m_index.linesBeforeFirstDate > 0)
+            m_problems.append(m_index.linesBeforeFirstDate == 1
                                   ? QStringLiteral("1 line before the first date line belongs to no entry and was left out.")
                                   : QStringLiteral("%1 lines before the first date line belong to no entry and were left "
                                                    "out.")
-                                        .arg(m_journal.linesBeforeFirstDate));
+                                        .arg(m_index.linesBeforeFirstDate));
+        return true;
     }
 
-    qint64 total() const override { return m_journal.entries.size(); }
+    qint64 total() const override { return m_index.places.size(); }
 
     std::optional<DiaryStore::ImportedEntry> next() override
     {
-        if (m_next >= m_journal.entries.size())
+        if (m_next >= m_index.places.size())
             return std::nullopt;
-        const ImportText::JournalEntry &entry = m_journal.entries[m_next++];
-        return DiaryStore::ImportedEntry{ImportText::entryDateOf(entry.date), ImportText::entryOf(entry)};
+        const ImportText::JournalPlace &place = m_index.places[m_next++];
+        return DiaryStore::ImportedEntry{ImportText::entryDateOf(place.date),
+                                         ImportText::entryOf(ImportText::entryAt(m_file, place))};
     }
 
 private:
-    ImportText::Journal m_journal;
+    QFile m_file;
+    ImportText::JournalIndex m_index;
     qsizetype m_next = 0;
 };
 
@@ -157,22 +168,18 @@ std::unique_ptr<ImportSource> ImportSource::folder(const QString &path, QString 
 
 std::unique_ptr<ImportSource> ImportSource::journal(const QString &path, QString *error)
 {
-    QFile file(path);
     if (QFileInfo(path).size() > MaxJournalBytes) {
         *error = QStringLiteral("\"%1\" is too large to import.").arg(QDir::toNativeSeparators(path));
         return nullptr;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("\"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    auto source = std::make_unique<JournalSource>();
+    if (!source->open(path, error))
         return nullptr;
-    }
-    const QByteArray bytes = file.readAll();
-    ImportText::Journal journal = ImportText::splitJournal(RtfReader::decodeText(bytes));
-    if (journal.entries.isEmpty()) {
+    if (source->total() == 0) {
         *error = QStringLiteral("\"%1\" holds no entries: no line begins with a date such as [2026-03-05 09:30] or "
                                 "2026-03-05.")
                      .arg(QDir::toNativeSeparators(path));
         return nullptr;
     }
-    return std::make_unique<JournalSource>(std::move(journal));
+    return source;
 }

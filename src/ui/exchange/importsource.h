@@ -3,6 +3,7 @@
 #include "store/diarystore.h"
 
 #include <QDate>
+#include <QIODevice>
 #include <QStringList>
 
 #include <memory>
@@ -56,6 +57,31 @@ struct Journal
     /** Lines with words before the first date line, which belong to no entry. */
     int linesBeforeFirstDate = 0;
 };
+
+/** Where an entry of a journal lies in its bytes: its date line read, and its body's bytes. */
+struct JournalPlace
+{
+    QDate date;
+    QString time;
+    QString title;
+    qint64 bodyStart = 0;
+    qint64 bodyEnd = 0;
+};
+
+struct JournalIndex
+{
+    QList<JournalPlace> places;
+    /** Lines with words before the first date line, which belong to no entry. */
+    int linesBeforeFirstDate = 0;
+};
+
+/** Finds the entries of a journal in one pass over the device from where it stands, a block at
+ *  a time and reading only its date lines, so that a large journal is never held whole. Lines
+ *  end at "\n", "\r\n" or "\r"; a UTF-8 byte order mark at the start is left out. Each line and
+ *  body is read as UTF-8 when it is valid UTF-8, otherwise as Windows-1252. */
+JournalIndex indexJournal(QIODevice &device);
+/** The entry at that place of the device indexJournal read. */
+JournalEntry entryAt(QIODevice &device, const JournalPlace &place);
 
 /** Splits a journal at its date lines: "[2026-03-05 09:30] Title", "[2026-03-05] Title",
  *  "2026-03-05" (with a time or not) and a line that is only a date in the locale's short form

@@ -4,6 +4,7 @@
 #include "platform/rtf/rtfwriter.h"
 #include "store/sortkey.h"
 
+#include <QBuffer>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -72,38 +73,111 @@ QString withoutBlankEnds(const QStringList &lines)
 
 } // namespace
 
+namespace {
+
+// How much of a journal is read at a time while its entries are found.
+constexpr qint64 ReadBlock = 1 << 20;
+
+// Calls `line` with every line of the device from where it stands, without its break, and where
+// the line begins and ends in the device. It is read a block at a time.
+template<typename Line>
+void forEachLine(QIODevice &device, qint64 offset, Line line)
+{
+    QByteArray buffer;
+    qint64 bufferStart = offset;
+    bool atEnd = false;
+    while (!atEnd) {
+        const QByteArray block = device.read(ReadBlock);
+        atEnd = block.isEmpty();
+        buffer += block;
+        qsizetype start = 0;
+        for (qsizetype at = 0; at < buffer.size(); ++at) {
+            const char byte = buffer[at];
+            if (byte != '\n' && byte != '\r')
+                continue;
+            // A "\r" that ends what was read may have its "\n" in the next block.
+            if (byte == '\r' && at + 1 == buffer.size() && !atEnd)
+                break;
+            line(QByteArrayView(buffer).sliced(start, at - start), bufferStart + start, bufferStart + at);
+            if (byte == '\r' && at + 1 < buffer.size() && buffer[at + 1] == '\n')
+                ++at;
+            start = at + 1;
+        }
+        if (atEnd && start < buffer.size()) {
+            line(QByteArrayView(buffer).sliced(start), bufferStart + start, bufferStart + buffer.size());
+            start = buffer.size();
+        }
+        buffer.remove(0, start);
+        bufferStart += start;
+    }
+}
+
+// Whether a line may be a date line: one begins with a digit or "[" once blanks are trimmed.
+// Looked at in its bytes first, so that the words of the entries are never read here; a line
+// that begins with other than ASCII is read to be sure (it may begin with a blank of Unicode).
+bool mayBeDateLine(QByteArrayView line)
+{
+    for (const char byte : line) {
+        const auto code = static_cast<unsigned char>(byte);
+        if ((byte >= '0' && byte <= '9') || byte == '[' || code >= 0x80)
+            return true;
+        if (code > ' ')
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+JournalIndex indexJournal(QIODevice &device)
+{
+    JournalIndex index;
+    const qint64 bom = device.peek(3) == QByteArrayView("\xef\xbb\xbf", 3) ? 3 : 0;
+    device.skip(bom);
+    forEachLine(device, bom, [&](QByteArrayView line, qint64 from, qint64 to) {
+        const bool started = !index.places.isEmpty();
+        std::optional<DateLine> dateLine;
+        if (mayBeDateLine(line))
+            dateLine = dateLineOf(RtfReader::decodeText(line));
+        if (dateLine) {
+            if (started)
+                index.places.last().bodyEnd = from;
+            index.places.append(JournalPlace{dateLine->date, dateLine->time, dateLine->title, to, to});
+            return;
+        }
+        if (started)
+            index.places.last().bodyEnd = to;
+        else if (!RtfReader::decodeText(line).trimmed().isEmpty())
+            ++index.linesBeforeFirstDate;
+    });
+    return index;
+}
+
+JournalEntry entryAt(QIODevice &device, const JournalPlace &place)
+{
+    // A file changed since it was indexed gives what it holds there now.
+    QByteArray body;
+    if (device.seek(place.bodyStart))
+        body = device.read(place.bodyEnd - place.bodyStart);
+    QStringList lines = RtfReader::decodeText(body).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        // A line the text export kept in its entry with a backslash in front.
+        if (line.startsWith(QLatin1Char('\\')) && dateLineOf(withoutLeadingBackslashes(line)))
+            line.remove(0, 1);
+    }
+    return JournalEntry{place.date, place.time, place.title, withoutBlankEnds(lines)};
+}
+
 Journal splitJournal(const QString &text)
 {
+    QByteArray bytes = text.toUtf8();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const JournalIndex index = indexJournal(buffer);
     Journal journal;
-    QString normalised = text;
-    normalised.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (normalised.startsWith(QChar(0xfeff)))
-        normalised.remove(0, 1);
-    const QStringList lines = normalised.split(QLatin1Char('\n'));
-    QStringList body;
-    std::optional<JournalEntry> current;
-    const auto close = [&] {
-        if (current) {
-            current->body = withoutBlankEnds(body);
-            journal.entries.append(*current);
-        }
-        body.clear();
-    };
-    for (const QString &line : lines) {
-        if (const std::optional<DateLine> dateLine = dateLineOf(line)) {
-            close();
-            current = JournalEntry{dateLine->date, dateLine->time, dateLine->title, QString()};
-            continue;
-        }
-        if (current && line.startsWith(QLatin1Char('\\')) && dateLineOf(withoutLeadingBackslashes(line)))
-            body.append(line.mid(1));
-        else if (current)
-            body.append(line);
-        else if (!line.trimmed().isEmpty())
-            ++journal.linesBeforeFirstDate;
-    }
-    close();
+    journal.linesBeforeFirstDate = index.linesBeforeFirstDate;
+    for (const JournalPlace &place : index.places)
+        journal.entries.append(entryAt(buffer, place));
     return journal;
 }
 

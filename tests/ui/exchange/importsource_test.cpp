@@ -89,6 +89,7 @@ private slots:
 
     void journalSplitsAtDateLines_data();
     void journalSplitsAtDateLines();
+    void journalReadInBlocksKeepsItsLines();
     void fileNameDates_data();
     void fileNameDates();
     void entryDatesReadBackAsTheirDates();
@@ -168,6 +169,22 @@ void ImportSourceTest::journalSplitsAtDateLines()
         found << described(entry);
     QCOMPARE(found, entries);
     QCOMPARE(journal.linesBeforeFirstDate, linesBefore);
+}
+
+void ImportSourceTest::journalReadInBlocksKeepsItsLines()
+{
+    // A line break of two characters falls across the first megabyte a journal is read in, and
+    // a date line begins right after it.
+    constexpr qsizetype Block = 1 << 20;
+    for (const qsizetype breakAt : {Block - 1, Block - 2, Block}) {
+        const QString head = QStringLiteral("2026-03-05\r\n");
+        const QString filler = QString(breakAt - head.size(), QLatin1Char('w'));
+        const ImportText::Journal journal = ImportText::splitJournal(
+            head + filler + QStringLiteral("\r\nmore\r\n2026-03-06\r\nSecond\rthird"));
+        QCOMPARE(journal.entries.size(), 2);
+        QCOMPARE(journal.entries[0].body, filler + QStringLiteral("\nmore"));
+        QCOMPARE(journal.entries[1].body, QStringLiteral("Second\nthird"));
+    }
 }
 
 void ImportSourceTest::fileNameDates_data()
