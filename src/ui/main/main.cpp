@@ -87,8 +87,7 @@ Main::Main(ProgramState &state, Services &services)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                                Qt::CustomizeWindowHint),
-      m_state(state), m_services(services), m_canvas(new PictureCanvas(this)),
-      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+      m_state(state), m_services(services), m_canvas(new PictureCanvas(this))
 {
     setObjectName(QStringLiteral("Main"));
     setFont(DesignFonts::windowDefault());
@@ -725,13 +724,21 @@ void Main::mnuOptions_Click()
     m_options->show();
 }
 
+QPrinter &Main::printer()
+{
+    // Made at the first print: the printing system is not asked for its printers at start-up.
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
 void Main::mnuPrint_Click()
 {
     const QString header =
         QStringLiteral("Quillo 96 - Entry for ") + entrydate->text() + QStringLiteral("\r\n");
     CommonDialog &dialog = m_services.commonDialog;
     // A cancelled dialog prints nothing and says nothing; a printer that fails is reported.
-    if (dialog.ShowPrinter(this, *m_printer)) {
+    if (dialog.ShowPrinter(this, printer())) {
         m_printer->setCopyCount(static_cast<qint16>(dialog.Copies));
         const std::unique_ptr<QTextDocument> body = Entry->printableDocument();
         const std::unique_ptr<QTextDocument> document =

@@ -124,7 +124,7 @@ public:
     DiaryKeyAtLogin &diaryKeyAtLogin();
 
     DiaryStore &diary() { return m_store; }
-    QPrinter &printer() { return *m_printer; }
+    QPrinter &printer();
     EntryBinding &binding() { return *m_binding; }
 
     /** The open About window, if any. */
