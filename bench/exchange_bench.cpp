@@ -234,7 +234,7 @@ const QList<DiaryStore::ImportedEntry> &importedEntries()
                                 .arg(random.bounded(-5, 35));
                 }
             }
-            entries.append({date, text});
+            entries.append(DiaryStore::ImportedEntry{date, text});
         }
         return entries;
     }();

@@ -277,6 +277,10 @@ Result DiaryStore::importEntries(const ImportSource &source, qint64 total, const
         const std::optional<ImportedEntry> next = source();
         if (!next)
             break;
+        if (!next->failure.isEmpty()) {
+            result = Result::failure(next->failure);
+            break;
+        }
         ++done;
         if (held.take(next->entryDate, contentDigest(next->entry.toUtf8()))) {
             ++counted.skipped;

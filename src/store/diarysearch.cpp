@@ -34,8 +34,9 @@ DiaryStore::SearchIndexState DiaryStore::searchIndexState() const
     if (!connection || !SearchIndex::available())
         return SearchIndexState::Unavailable;
     // Triggers another program dropped since the diary opened let its changes go uncounted.
-    const std::optional<qint64> count =
-        SearchIndex::countsChanges(connection) ? SearchIndex::changeCount(connection) : std::nullopt;
+    std::optional<qint64> count;
+    if (SearchIndex::countsChanges(connection))
+        count = SearchIndex::changeCount(connection);
     if (d->encrypted) {
         if (isLocked())
             return SearchIndexState::Locked;
@@ -73,6 +74,10 @@ Result DiaryStore::buildSearchIndex(const Progress &progress)
 std::unique_ptr<EntryCrypto> DiaryStore::beginMemoryIndexBuild()
 {
     if (!isOpen() || !d->encrypted || !d->crypto)
+        return nullptr;
+    // Triggers another program dropped are put back first, or no index built would count as in
+    // step. Without them in place no build starts: it would never be in step.
+    if (!SearchIndex::keepChangeCount(d->handle()))
         return nullptr;
     d->memoryIndexBuilding = true;
     d->memoryIndexFileGeneration = d->fileGeneration;

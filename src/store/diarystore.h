@@ -288,9 +288,17 @@ public:
     /** An entry to import. */
     struct ImportedEntry
     {
+        ImportedEntry(QString date = {}, QString text = {}, QString stop = {})
+            : entryDate(std::move(date)), entry(std::move(text)), failure(std::move(stop))
+        {
+        }
+
         QString entryDate;
         /** RTF, or plain text. */
         QString entry;
+        /** Set when the source cannot go on (its file changed meanwhile, say): nothing is
+         *  imported, and this says why. */
+        QString failure;
     };
     /** Gives the entries to import one after another; nothing once they are all given. */
     using ImportSource = std::function<std::optional<ImportedEntry>()>;

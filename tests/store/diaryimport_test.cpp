@@ -280,7 +280,7 @@ void DiaryImportTest::cancelledImportAddsNothing()
     QVERIFY(addEntry(store, QStringLiteral("2026-03-05"), QStringLiteral("kept")));
     QList<Imported> entries;
     for (int day = 1; day <= 200; ++day)
-        entries.append({QDate(2025, 1, 1).addDays(day).toString(Qt::ISODate), QStringLiteral("day %1").arg(day)});
+        entries.append(Imported{QDate(2025, 1, 1).addDays(day).toString(Qt::ISODate), QStringLiteral("day %1").arg(day)});
     QList<qint64> told;
     DiaryStore::ImportCount count;
     const Result imported = store.importEntries(listed(entries), entries.size(), [&told](qint64 done, qint64 total) {
@@ -496,7 +496,7 @@ void DiaryImportTest::datesWrittenUnderAnotherLocaleStillMatch()
                                {QStringLiteral("03-06-2026"), QStringLiteral("Regen")}};
     // Many entries whose dates read as none are compared by their texts, each read once.
     for (int day = 0; day < 2000; ++day)
-        entries.append({QStringLiteral("Tag %1").arg(day), QStringLiteral("Worte")});
+        entries.append(Imported{QStringLiteral("Tag %1").arg(day), QStringLiteral("Worte")});
     DiaryStore::ImportCount count;
     QVERIFY(store.importEntries(listed(entries), entries.size(), {}, &count));
     QLocale::setDefault(QLocale::c());

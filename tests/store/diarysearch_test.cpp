@@ -114,6 +114,7 @@ private slots:
     void lockedDiaryCannotBeSearched();
     void decryptionCancelledWhileIndexingChangesNothing();
     void droppedTriggersLeaveTheIndexOutOfStep();
+    void droppedTriggersAreBackAfterAMemoryBuild();
     void memoryBuildRefusesAnotherKey();
     void decryptedElsewhereDropsTheWordsInMemory();
 
@@ -480,6 +481,23 @@ void DiarySearchTest::droppedTriggersLeaveTheIndexOutOfStep()
     QCOMPARE(sql(m_path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
                                         "name LIKE 'Count Entry Changes%'")),
              QList<QStringList>{{QStringLiteral("4")}});
+}
+
+void DiarySearchTest::droppedTriggersAreBackAfterAMemoryBuild()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.encryptEntries(PassPhrase));
+    QVERIFY(buildInMemory(store));
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    // Another program drops a trigger of an encrypted diary: the next build puts it back, and
+    // the index built is in step, not built again and again.
+    sql(m_path, QStringLiteral("DROP TRIGGER \"Count Entry Changes (id)\""));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    QVERIFY(buildInMemory(store));
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("garden")), QStringList{QStringLiteral("2026-02-01")});
 }
 
 void DiarySearchTest::memoryBuildRefusesAnotherKey()

@@ -27,12 +27,10 @@ public:
     void documentEnd(const RtfParagraphFormat &) override {}
 };
 
-} // namespace
-
-QString decodeText(QByteArrayView data)
+QString decoded(QByteArrayView data, QStringConverter::Flags flags)
 {
     // Text stored by another tool: UTF-8 when it is, otherwise the ANSI code page.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8, flags);
     QString text = utf8.decode(data);
     if (utf8.hasError())
         text = Windows1252::decode(data.toByteArray());
@@ -40,6 +38,18 @@ QString decodeText(QByteArrayView data)
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     removeNonText(text);
     return text;
+}
+
+} // namespace
+
+QString decodeText(QByteArrayView data)
+{
+    return decoded(data, QStringConverter::Flag::Stateless);
+}
+
+QString decodeTextPiece(QByteArrayView data)
+{
+    return decoded(data, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
 }
 
 QString plainText(QByteArrayView data)

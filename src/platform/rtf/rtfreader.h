@@ -25,6 +25,9 @@ void removeNonText(QString &text);
 /** Text stored without RTF, as another tool may have written it: UTF-8 when it is valid UTF-8,
  *  otherwise Windows-1252; line ends become '\n' and what is not text is removed. */
 QString decodeText(QByteArrayView data);
+/** As decodeText, for a piece of a longer text: a byte order mark at its start is a character of
+ *  the text, kept. */
+QString decodeTextPiece(QByteArrayView data);
 
 /** The words of the data alone, without formatting, as a search reads them: paragraphs and line
  *  breaks as '\n', pictures left out. Any data is read as read() reads it. */

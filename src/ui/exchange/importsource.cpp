@@ -3,6 +3,7 @@
 #include "platform/rtf/rtfreader.h"
 #include "store/diaryreader.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,7 +37,7 @@ public:
         while (m_next < m_headings.size()) {
             const ReadEntry entry = m_reader->entry(m_headings[m_next++]);
             if (entry.state == EntryState::Readable)
-                return DiaryStore::ImportedEntry{entry.heading.entryDate, entry.entry};
+                return DiaryStore::ImportedEntry{entry.heading.entryDate, entry.entry, {}};
             m_problems.append(QStringLiteral("The entry of %1 could not be read: %2")
                                   .arg(entry.heading.entryDate,
                                        entry.state == EntryState::Locked ? QStringLiteral("it is encrypted.")
@@ -97,7 +98,7 @@ public:
                 continue;
             }
             return DiaryStore::ImportedEntry{ImportText::entryDateOf(date),
-                                             ImportText::entryOfFile(bytes, file.suffix())};
+                                             ImportText::entryOfFile(bytes, file.suffix()), {}};
         }
         return std::nullopt;
     }
@@ -118,6 +119,10 @@ public:
             *error = QStringLiteral("\"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(path), m_file.errorString());
             return false;
         }
+        const QFileInfo before(path);
+        m_path = before.absoluteFilePath();
+        m_size = before.size();
+        m_modified = before.lastModified();
         m_index = ImportText::indexJournal(m_file);
         if (m_index.linesBeforeFirstDate > 0)
             m_problems.append(m_index.linesBeforeFirstDate == 1
@@ -135,12 +140,26 @@ public:
         if (m_next >= m_index.places.size())
             return std::nullopt;
         const ImportText::JournalPlace &place = m_index.places[m_next++];
-        return DiaryStore::ImportedEntry{ImportText::entryDateOf(place.date),
-                                         ImportText::entryOf(ImportText::entryAt(m_file, place))};
+        // The places found hold only for the file as it was read: one changed since would give
+        // entries made of two versions of it.
+        const QFileInfo now(m_path);
+        const std::optional<ImportText::JournalEntry> entry =
+            now.size() == m_size && now.lastModified() == m_modified
+                ? ImportText::entryAt(m_file, place)
+                : std::nullopt;
+        if (!entry)
+            return DiaryStore::ImportedEntry{
+                {}, {},
+                QStringLiteral("\"%1\" was changed while its entries were read. Import it again.")
+                    .arg(QDir::toNativeSeparators(m_path))};
+        return DiaryStore::ImportedEntry{ImportText::entryDateOf(place.date), ImportText::entryOf(*entry), {}};
     }
 
 private:
     QFile m_file;
+    QString m_path;
+    qint64 m_size = 0;
+    QDateTime m_modified;
     ImportText::JournalIndex m_index;
     qsizetype m_next = 0;
 };

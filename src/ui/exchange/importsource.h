@@ -80,14 +80,20 @@ struct JournalIndex
  *  end at "\n", "\r\n" or "\r"; a UTF-8 byte order mark at the start is left out. Each line and
  *  body is read as UTF-8 when it is valid UTF-8, otherwise as Windows-1252. */
 JournalIndex indexJournal(QIODevice &device);
-/** The entry at that place of the device indexJournal read. */
-JournalEntry entryAt(QIODevice &device, const JournalPlace &place);
+/** The entry at that place of the device indexJournal read; nothing when its bytes are no
+ *  longer there (the file was cut short since). */
+std::optional<JournalEntry> entryAt(QIODevice &device, const JournalPlace &place);
 
 /** Splits a journal at its date lines: "[2026-03-05 09:30] Title", "[2026-03-05] Title",
  *  "2026-03-05" (with a time or not) and a line that is only a date in the locale's short form
  *  (as the diary's text export writes). Blank lines around an entry's body are dropped; a line
  *  of a body written by lineKeptInEntry is read back as it was. */
 Journal splitJournal(const QString &text);
+
+/** The date line the text export writes for an entry: the date as the diary holds it when it
+ *  reads back as that date, otherwise, in a locale whose dates read otherwise ("5 Mar 2026",
+ *  "26. 3. 5."), the date in ISO form. A heading that names no date is as it is. */
+QString dateLineFor(const QString &heading, const QDate &date);
 
 /** A line of an entry's words as the text export writes it, so that splitJournal reads it back
  *  as that line of the entry: one that would read as a date line gets a backslash in front, and

@@ -85,13 +85,15 @@ void forEachLine(QIODevice &device, qint64 offset, Line line)
 {
     QByteArray buffer;
     qint64 bufferStart = offset;
+    // Where the look for the next break goes on: a line longer than a block is not read again.
+    qsizetype at = 0;
     bool atEnd = false;
     while (!atEnd) {
         const QByteArray block = device.read(ReadBlock);
         atEnd = block.isEmpty();
         buffer += block;
         qsizetype start = 0;
-        for (qsizetype at = 0; at < buffer.size(); ++at) {
+        for (; at < buffer.size(); ++at) {
             const char byte = buffer[at];
             if (byte != '\n' && byte != '\r')
                 continue;
@@ -109,6 +111,7 @@ void forEachLine(QIODevice &device, qint64 offset, Line line)
         }
         buffer.remove(0, start);
         bufferStart += start;
+        at -= start;
     }
 }
 
@@ -138,7 +141,7 @@ JournalIndex indexJournal(QIODevice &device)
         const bool started = !index.places.isEmpty();
         std::optional<DateLine> dateLine;
         if (mayBeDateLine(line))
-            dateLine = dateLineOf(RtfReader::decodeText(line));
+            dateLine = dateLineOf(RtfReader::decodeTextPiece(line));
         if (dateLine) {
             if (started)
                 index.places.last().bodyEnd = from;
@@ -147,19 +150,21 @@ JournalIndex indexJournal(QIODevice &device)
         }
         if (started)
             index.places.last().bodyEnd = to;
-        else if (!RtfReader::decodeText(line).trimmed().isEmpty())
+        else if (!RtfReader::decodeTextPiece(line).trimmed().isEmpty())
             ++index.linesBeforeFirstDate;
     });
     return index;
 }
 
-JournalEntry entryAt(QIODevice &device, const JournalPlace &place)
+std::optional<JournalEntry> entryAt(QIODevice &device, const JournalPlace &place)
 {
-    // A file changed since it was indexed gives what it holds there now.
-    QByteArray body;
-    if (device.seek(place.bodyStart))
-        body = device.read(place.bodyEnd - place.bodyStart);
-    QStringList lines = RtfReader::decodeText(body).split(QLatin1Char('\n'));
+    const qint64 size = place.bodyEnd - place.bodyStart;
+    if (!device.seek(place.bodyStart))
+        return std::nullopt;
+    const QByteArray body = device.read(size);
+    if (body.size() != size)
+        return std::nullopt;
+    QStringList lines = RtfReader::decodeTextPiece(body).split(QLatin1Char('\n'));
     for (QString &line : lines) {
         // A line the text export kept in its entry with a backslash in front.
         if (line.startsWith(QLatin1Char('\\')) && dateLineOf(withoutLeadingBackslashes(line)))
@@ -176,9 +181,20 @@ Journal splitJournal(const QString &text)
     const JournalIndex index = indexJournal(buffer);
     Journal journal;
     journal.linesBeforeFirstDate = index.linesBeforeFirstDate;
-    for (const JournalPlace &place : index.places)
-        journal.entries.append(entryAt(buffer, place));
+    for (const JournalPlace &place : index.places) {
+        if (const std::optional<JournalEntry> entry = entryAt(buffer, place))
+            journal.entries.append(*entry);
+    }
     return journal;
+}
+
+QString dateLineFor(const QString &heading, const QDate &date)
+{
+    if (!date.isValid())
+        return heading;
+    const std::optional<DateLine> read = dateLineOf(heading);
+    return read && read->date == date && read->time.isEmpty() && read->title.isEmpty() ? heading
+                                                                                      : date.toString(Qt::ISODate);
 }
 
 QString lineKeptInEntry(const QString &line)

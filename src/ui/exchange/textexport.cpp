@@ -27,7 +27,8 @@ public:
         for (QString &line : lines)
             line = ImportText::lineKeptInEntry(line);
         text = lines.join(QLatin1Char('\n'));
-        m_file.write((ExportedEntry::heading(entry.heading) + QStringLiteral("\n\n") + text + QStringLiteral("\n\n"))
+        m_file.write((ImportText::dateLineFor(ExportedEntry::heading(entry.heading), entry.heading.date) +
+                      QStringLiteral("\n\n") + text + QStringLiteral("\n\n"))
                          .toUtf8());
         return Result::success();
     }

@@ -10,6 +10,7 @@
 
 #include "exchangefixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -90,6 +91,7 @@ private slots:
     void journalSplitsAtDateLines_data();
     void journalSplitsAtDateLines();
     void journalReadInBlocksKeepsItsLines();
+    void journalChangedWhileImportedImportsNothing();
     void fileNameDates_data();
     void fileNameDates();
     void entryDatesReadBackAsTheirDates();
@@ -185,6 +187,30 @@ void ImportSourceTest::journalReadInBlocksKeepsItsLines()
         QCOMPARE(journal.entries[0].body, filler + QStringLiteral("\nmore"));
         QCOMPARE(journal.entries[1].body, QStringLiteral("Second\nthird"));
     }
+}
+
+void ImportSourceTest::journalChangedWhileImportedImportsNothing()
+{
+    const QString path = QDir(m_work).filePath(QStringLiteral("journal.txt"));
+    const auto write = [&path](const QByteArray &text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    };
+    QVERIFY(write("2026-03-05\n\nFirst entry, long enough to be cut.\n\n2026-03-06\n\nSecond.\n"));
+    QString error;
+    const std::unique_ptr<ImportSource> source = ImportSource::journal(path, &error);
+    QVERIFY2(source, qPrintable(error));
+    QCOMPARE(source->total(), 2);
+    // Another program writes the journal anew, shorter, after its entries were found.
+    QVERIFY(write("2026-03-05\n\nShort.\n"));
+    QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+    DiaryStore store;
+    QVERIFY(store.open(QDir(m_work).filePath(QStringLiteral("diary.mdb"))));
+    Result result;
+    import(store, *source, &result);
+    QVERIFY(!result);
+    QVERIFY2(result.error.contains(QLatin1String("was changed while its entries were read")), qPrintable(result.error));
+    QCOMPARE(store.recordCount(), 0);
 }
 
 void ImportSourceTest::fileNameDates_data()
@@ -438,7 +464,9 @@ void ImportSourceTest::ownExportsComeBackAsTheyWere_data()
     const QList<QPair<const char *, QLocale>> locales = {
         {"en_US", QLocale(QLocale::English, QLocale::UnitedStates)},
         {"en_GB", QLocale(QLocale::English, QLocale::UnitedKingdom)},
-        {"de_DE", QLocale(QLocale::German, QLocale::Germany)}};
+        {"de_DE", QLocale(QLocale::German, QLocale::Germany)},
+        // Dates of the locale that read as no date line ("26. 3. 5.").
+        {"ko_KR", QLocale(QLocale::Korean, QLocale::SouthKorea)}};
     for (const auto &[name, locale] : locales) {
         QTest::addRow("text, %s", name) << DiaryExport::Format::Text << locale;
         QTest::addRow("rtf files, %s", name) << DiaryExport::Format::RtfFiles << locale;
@@ -457,7 +485,7 @@ void ImportSourceTest::ownExportsComeBackAsTheyWere()
         QStringLiteral("Words of the day\nmore"),
         QStringLiteral("Plans for next week:\n%1\nDentist at ten, then the bank.").arg(nextWeek),
         QStringLiteral("2026-03-09\n[2026-03-09] Notes\n  2026-03-09 09:30\n%1").arg(nextWeek),
-        QStringLiteral("\\2026-03-09\n\\\\[2026-03-09] kept\n\\ plain words"),
+        QStringLiteral("\\2026-03-09\n\\\\[2026-03-09] kept\n\\ plain words\n\uFEFF2026-03-09\nafter a mark"),
     };
     const QList<QDate> dates = {QDate(2026, 3, 5), QDate(2025, 12, 31), QDate(2026, 3, 5), QDate(2026, 3, 7)};
     {
