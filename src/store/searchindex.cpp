@@ -22,22 +22,23 @@ const char *const FileIndexName = "Search Index";
 // Every trigger adds one to the count; an entry's date and sort key are not its words, so
 // changing only them counts nothing. A count that was removed starts again at a random number,
 // so that it never comes back to the number an index records.
+#define QUILLO_COUNT_ONE_CHANGE                                                                                        \
+    "BEGIN INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "                       \
+    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), "                \
+    "abs(random() % 1000000000000)) + 1); END"
+
 const char *const Triggers[] = {
-    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (insert)\" AFTER INSERT ON \"Date Sort\" BEGIN "
-    "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
-    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
-    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (delete)\" AFTER DELETE ON \"Date Sort\" BEGIN "
-    "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
-    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
+    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (insert)\" AFTER INSERT ON \"Date Sort\" " QUILLO_COUNT_ONE_CHANGE,
+    "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (delete)\" AFTER DELETE ON \"Date Sort\" " QUILLO_COUNT_ONE_CHANGE,
     "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (update)\" AFTER UPDATE OF \"Entry\", \"Id\" ON \"Date Sort\" "
-    "BEGIN INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
-    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
+    QUILLO_COUNT_ONE_CHANGE,
     // An id renumbered through rowid, oid or _rowid_ names no column, so it is caught by
     // comparing the ids themselves.
     "CREATE TRIGGER IF NOT EXISTS \"Count Entry Changes (id)\" AFTER UPDATE ON \"Date Sort\" "
-    "WHEN OLD.rowid IS NOT NEW.rowid BEGIN INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES ('Entry Changes', "
-    "COALESCE((SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = 'Entry Changes'), abs(random() % 1000000000000)) + 1); END",
+    "WHEN OLD.rowid IS NOT NEW.rowid " QUILLO_COUNT_ONE_CHANGE,
 };
+
+#undef QUILLO_COUNT_ONE_CHANGE
 
 std::optional<qint64> infoNumber(sqlite3 *diary, const char *name)
 {

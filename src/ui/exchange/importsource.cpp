@@ -37,7 +37,7 @@ public:
         while (m_next < m_headings.size()) {
             const ReadEntry entry = m_reader->entry(m_headings[m_next++]);
             if (entry.state == EntryState::Readable)
-                return DiaryStore::ImportedEntry{entry.heading.entryDate, entry.entry, {}};
+                return DiaryStore::ImportedEntry{entry.heading.entryDate, entry.entry};
             m_problems.append(QStringLiteral("The entry of %1 could not be read: %2")
                                   .arg(entry.heading.entryDate,
                                        entry.state == EntryState::Locked ? QStringLiteral("it is encrypted.")
@@ -98,7 +98,7 @@ public:
                 continue;
             }
             return DiaryStore::ImportedEntry{ImportText::entryDateOf(date),
-                                             ImportText::entryOfFile(bytes, file.suffix()), {}};
+                                             ImportText::entryOfFile(bytes, file.suffix())};
         }
         return std::nullopt;
     }
@@ -152,7 +152,7 @@ public:
                 {}, {},
                 QStringLiteral("\"%1\" was changed while its entries were read. Import it again.")
                     .arg(QDir::toNativeSeparators(m_path))};
-        return DiaryStore::ImportedEntry{ImportText::entryDateOf(place.date), ImportText::entryOf(*entry), {}};
+        return DiaryStore::ImportedEntry{ImportText::entryDateOf(place.date), ImportText::entryOf(*entry)};
     }
 
 private:
