@@ -620,7 +620,10 @@ _syncpair_watchdog() {
     local owner=$1 a=$2 b=$3
     (
         trap '' HUP INT
-        while kill -0 "$owner" 2>/dev/null && { _syncpair_alive "$a" || _syncpair_alive "$b"; }; do
+        # The processes themselves are looked at too: a side just launched may not lead its
+        # group yet, and an empty group must not read as a pair that is gone.
+        while kill -0 "$owner" 2>/dev/null &&
+            { kill -0 "$a" 2>/dev/null || kill -0 "$b" 2>/dev/null || _syncpair_alive "$a" || _syncpair_alive "$b"; }; do
             sleep 1
         done
         _syncpair_signal TERM "$a" "$b"
