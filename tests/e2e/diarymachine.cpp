@@ -22,6 +22,7 @@
 #include "platform/prompts.h"
 #include "platform/rtf/rtfreader.h"
 #include "platform/services.h"
+#include "store/diarybackup.h"
 #include "store/diaryreader.h"
 #include "platform/richtextbox.h"
 #include "state/programstate.h"
@@ -36,6 +37,7 @@
 #include "ui/sync/diarywatcher.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
@@ -202,7 +204,12 @@ int main(int argc, char *argv[])
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
             out << "done\n";
         } else if (verb == QLatin1String("encrypt")) {
-            const Result encrypted = window.diary().encryptEntries(rest);
+            // As the options window does: the daily copy taken at the start, which holds the
+            // entries in the clear, gives way to one of the encrypted diary.
+            window.waitForBackup();
+            Result encrypted = window.diary().encryptEntries(rest);
+            if (encrypted)
+                encrypted = DiaryBackup::replaceAll(window.diary().path(), QDateTime::currentDateTime(), nullptr);
             out << (encrypted ? QStringLiteral("done") : QStringLiteral("failed\t") + encrypted.error) << "\n";
         } else if (verb == QLatin1String("shown")) {
             out << oneLine(window.Entry->toPlainText()) << "\n";
