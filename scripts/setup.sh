@@ -5,12 +5,12 @@ set -euo pipefail
 
 QUILLO_PACKAGES=(
     cmake ninja-build g++ pkg-config libbenchmark-dev libsqlite3-dev
-    qt6-base-dev libqt6sql6-sqlite libsodium-dev fonts-liberation libx11-dev
+    qt6-base-dev libqt6sql6-sqlite libsodium-dev fonts-liberation libx11-dev libhunspell-dev
 )
 QUILLO_TEST_PACKAGES=(
     xvfb xauth xdotool poppler-utils imagemagick sqlite3 clang libclang-rt-14-dev
     desktop-file-utils appstream dpkg-dev file lintian man-db libreoffice-writer-nogui openbox x11-utils
-    syncthing python3
+    syncthing python3 hunspell-en-us hunspell-de-de hunspell-pl hunspell-en-gb
 )
 
 quillo_install_missing() {

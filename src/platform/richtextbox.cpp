@@ -237,6 +237,13 @@ QMenu *RichTextBox::createFormattingMenu(QWidget *parent)
 
 void RichTextBox::keyPressEvent(QKeyEvent *event)
 {
+    // Shift+F10 opens the context menu as the Menu key does, at the cursor.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint at = cursorRect().bottomLeft();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menuEvent);
+        return;
+    }
     if (!isReadOnly()) {
         if (event->matches(QKeySequence::Bold)) {
             toggleBold();
@@ -258,7 +265,12 @@ void RichTextBox::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu *menu = createFormattingMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    // From the keyboard the menu is for the cursor's word and opens beside it.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    const int position = fromKeyboard ? textCursor().position() : cursorForPosition(event->pos()).position();
+    emit contextMenuOpening(menu, position);
+    const QPoint at = fromKeyboard ? viewport()->mapToGlobal(cursorRect().bottomLeft()) : event->globalPos();
+    menu->popup(at);
 }
 
 void RichTextBox::mouseMoveEvent(QMouseEvent *event)

@@ -82,6 +82,9 @@ public:
 signals:
     /** A picture was not inserted, for the reason given. */
     void pictureRefused(const QString &reason);
+    /** The context menu is about to show, for the document position it was asked at (the
+     *  mouse's, or the cursor's from the keyboard): receivers may add to it. */
+    void contextMenuOpening(QMenu *menu, int position);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

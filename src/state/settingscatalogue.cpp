@@ -6,6 +6,7 @@ QString application() { return QStringLiteral("Quillo 96"); }
 
 QString sectionGeneral() { return QStringLiteral("General"); }
 QString sectionSecurity() { return QStringLiteral("Security"); }
+QString sectionSpelling() { return QStringLiteral("Spelling"); }
 
 QString keyAutoCompress() { return QStringLiteral("AutoCompress"); }
 QString keySound() { return QStringLiteral("Sound"); }
@@ -15,6 +16,8 @@ QString keySession() { return QStringLiteral("Session"); }
 QString keySecurity() { return QStringLiteral("Security"); }
 QString keyPassPhrase() { return QStringLiteral("PassPhrase"); }
 QString keyUserName() { return QStringLiteral("UserName"); }
+QString keyCheckSpelling() { return QStringLiteral("CheckAsYouType"); }
+QString keySpellingLanguage() { return QStringLiteral("Language"); }
 
 QString defaultDataPath() { return QStringLiteral("diary.mdb"); }
 

@@ -11,6 +11,8 @@ QString application();
 
 QString sectionGeneral();
 QString sectionSecurity();
+/** Checking spelling as one types: whether it is on, and the dictionary chosen. */
+QString sectionSpelling();
 
 QString keyAutoCompress();
 QString keySound();
@@ -21,6 +23,10 @@ QString keySession();
 QString keySecurity();
 QString keyPassPhrase();
 QString keyUserName();
+/** "True" or "False"; on when missing. */
+QString keyCheckSpelling();
+/** The code of the dictionary chosen ("en_GB"); the locale's when missing. */
+QString keySpellingLanguage();
 
 QString defaultDataPath();
 

@@ -25,9 +25,13 @@ appstreamcli validate --no-net "$work/root/share/metainfo/org.quillo96.Quillo96.
 deb=$(ls "$work"/package/quillo96_*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6sql6 libsodium23 libsqlite3-0 libqt6sql6-sqlite fonts-liberation; do
+for needed in libqt6widgets6 libqt6sql6 libsodium23 libsqlite3-0 libqt6sql6-sqlite fonts-liberation libhunspell-1.7-0; do
     echo "$depends" | grep -q "$needed" || { echo "the package does not depend on $needed"; exit 1; }
 done
+# Spelling needs a dictionary, which the person may choose: one is recommended.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+[ "$recommends" = "hunspell-en-us | hunspell-dictionary" ] ||
+    { echo "the package recommends \"$recommends\", not a Hunspell dictionary"; exit 1; }
 # The metainfo shows a screenshot and lists the release being packaged.
 metainfo=$work/root/share/metainfo/org.quillo96.Quillo96.metainfo.xml
 grep -q '<screenshot type="default">' "$metainfo" || { echo "the metainfo has no screenshot"; exit 1; }

@@ -35,7 +35,9 @@
 #include "ui/main/idlecheckpoint.h"
 #include "ui/main/searchcontroller.h"
 #include "ui/main/searchhighlight.h"
+#include "ui/spelling/entryspelling.h"
 #include "ui/sync/diarywatcher.h"
+#include "platform/spelling/dictionarycatalogue.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -212,6 +214,9 @@ void Main::createEntryView()
     setTabOrder(GotoBox, GotoBox->DBList1);
     setTabOrder(GotoBox->DBList1, GotoBox->Command6);
     setTabOrder(GotoBox->Command6, Entry);
+
+    m_spelling = new EntrySpelling(*Entry, m_services.settings, DictionaryCatalogue::systemFolders(),
+                                   DiaryLocation::dataFolder() + QStringLiteral("/spelling"), this);
 }
 
 void Main::connectCommands()
@@ -241,6 +246,7 @@ void Main::connectCommands()
     connect(entrydate, &TransparentLabel::doubleClicked, this, &Main::entrydate_DblClick);
     connect(m_binding.get(), &EntryBinding::moveFailed, this, &Main::reportFailure);
     connect(Entry, &RichTextBox::pictureRefused, this, &Main::reportFailure);
+    connect(m_spelling, &EntrySpelling::failed, this, &Main::reportFailure);
     connect(m_binding.get(), &EntryBinding::unsealedEntryShown, this, [this](const QString &notice) {
         m_services.prompts.messageBox(this, notice, MessageStyle::Information);
     });

@@ -15,6 +15,7 @@ class DraftKeeper;
 class Help;
 class Options;
 class EntryBinding;
+class EntrySpelling;
 class ExportController;
 class ImportController;
 class GotoPanel;
@@ -97,6 +98,7 @@ public:
      *  first): the moves, the date list and the search follow. */
     void entriesWritten();
     SearchHighlight &searchHighlight() { return *m_highlight; }
+    EntrySpelling &spelling() { return *m_spelling; }
 
     /** The diary's entries changed under the program (another copy was taken up at its path, or
      *  a conflict copy merged): what the window shows follows, what is typed stays. */
@@ -200,6 +202,7 @@ private:
     SearchController *m_search = nullptr;
     DiaryWatcher *m_watcher = nullptr;
     SearchHighlight *m_highlight = nullptr;
+    EntrySpelling *m_spelling = nullptr;
     ExportController *m_export = nullptr;
     ImportController *m_import = nullptr;
     bool m_diaryOpened = false;
