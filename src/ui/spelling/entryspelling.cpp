@@ -5,6 +5,7 @@
 #include "platform/spelling/dictionarycatalogue.h"
 #include "platform/spelling/spellchecker.h"
 #include "platform/spelling/spellingunderline.h"
+#include "platform/spelling/spellingwords.h"
 #include "state/settingscatalogue.h"
 
 #include <QActionGroup>
@@ -50,12 +51,34 @@ void EntrySpelling::chooseLanguage(const QString &code)
         emit failed(QStringLiteral("The choice could not be kept in the settings."));
 }
 
-void EntrySpelling::replaceWord(int position, const QString &replacement)
+std::pair<int, int> EntrySpelling::misspeltWordAt(int position)
 {
-    const auto [start, length] = m_underline->misspeltWordAt(position);
-    if (length == 0)
-        return;
+    if (!m_underline->isEnabled())
+        return {position, 0};
+    const auto underlined = m_underline->misspeltWordAt(position);
+    if (underlined.second > 0)
+        return underlined;
+    // The word being typed is not underlined yet, but asked about it is checked.
+    const QTextBlock block = m_box.document()->findBlock(position);
+    const QString text = block.text();
+    const SpellingWord word = SpellingWords::at(text, position - block.position());
+    QList<std::pair<int, int>> wrong;
+    for (const SpellingWord &checked : SpellingWords::in(text, word.start, word.end())) {
+        if (checked.start == word.start && m_checker->isMisspelt(text, checked, &wrong)) {
+            for (const auto &[start, length] : wrong) {
+                if (position - block.position() >= start && position - block.position() <= start + length)
+                    return {block.position() + start, length};
+            }
+        }
+    }
+    return {position, 0};
+}
+
+void EntrySpelling::replaceWord(int start, int length, const QString &replacement)
+{
     QTextDocument *document = m_box.document();
+    if (length <= 0 || start < 0 || start + length >= document->characterCount())
+        return;
     // The word takes the formatting of its first letter.
     QTextCursor first(document);
     first.setPosition(start + 1);
@@ -72,8 +95,7 @@ void EntrySpelling::replaceWord(int position, const QString &replacement)
 void EntrySpelling::addToMenu(QMenu *menu, int position)
 {
     const bool editable = !m_box.isReadOnly();
-    const auto [start, length] = m_underline->isEnabled() ? m_underline->misspeltWordAt(position)
-                                                          : std::pair<int, int>{position, 0};
+    const auto [start, length] = misspeltWordAt(position);
     if (length > 0) {
         QTextCursor cursor(m_box.document());
         cursor.setPosition(start);
@@ -83,10 +105,17 @@ void EntrySpelling::addToMenu(QMenu *menu, int position)
         const auto insert = [menu, before](QAction *action) { menu->insertAction(before, action); };
         const QStringList suggestions = m_checker->suggestions(word);
         for (const QString &suggestion : suggestions) {
-            auto *action = new QAction(suggestion, menu);
+            // An ampersand of a suggestion is no shortcut letter.
+            auto *action = new QAction(QString(suggestion).replace(u'&', QStringLiteral("&&")), menu);
             action->setEnabled(editable);
-            connect(action, &QAction::triggered, this,
-                    [this, start, suggestion] { replaceWord(start, suggestion); });
+            connect(action, &QAction::triggered, this, [this, start, length, word, suggestion] {
+                // The word is replaced only while it is still the one the menu was for.
+                QTextCursor now(m_box.document());
+                now.setPosition(std::min(start + length, m_box.document()->characterCount() - 1));
+                now.setPosition(start, QTextCursor::KeepAnchor);
+                if (now.selectedText() == word)
+                    replaceWord(start, length, suggestion);
+            });
             insert(action);
         }
         if (suggestions.isEmpty()) {
@@ -108,7 +137,7 @@ void EntrySpelling::addToMenu(QMenu *menu, int position)
     }
 
     menu->addSeparator();
-    QAction *checking = menu->addAction(tr("Check Spellin&g as You Type"));
+    QAction *checking = menu->addAction(tr("Chec&k Spelling as You Type"));
     checking->setCheckable(true);
     checking->setChecked(m_underline->isEnabled());
     connect(checking, &QAction::toggled, this, &EntrySpelling::setCheckingAsYouType);

@@ -36,9 +36,12 @@ public:
     /** Adds the spelling items to the box's context menu, asked at the document position. */
     void addToMenu(QMenu *menu, int position);
 
-    /** Puts the suggestion in place of the misspelt word at the position, as one step that
+    /** Puts the replacement in place of the word at [start, start + length), as one step that
      *  Undo takes back, in the word's formatting. */
-    void replaceWord(int position, const QString &replacement);
+    void replaceWord(int start, int length, const QString &replacement);
+    /** The misspelt word at the document position: its start and length, length 0 when
+     *  there is none. The word being typed counts, though it is not underlined yet. */
+    std::pair<int, int> misspeltWordAt(int position);
 
 signals:
     /** Something the person asked for could not be done, for the reason given. */

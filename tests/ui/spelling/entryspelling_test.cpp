@@ -161,7 +161,7 @@ void EntrySpellingTest::correctWordHasNoSpellingItems()
     spelling->addToMenu(menu.get(), 2);
     QCOMPARE(menu->actions().first()->text(), first);
     QVERIFY(!action(menu.get(), QStringLiteral("Add to Dictionar&y")));
-    QAction *checking = action(menu.get(), QStringLiteral("Check Spellin&g as You Type"));
+    QAction *checking = action(menu.get(), QStringLiteral("Chec&k Spelling as You Type"));
     QVERIFY(checking && checking->isCheckable() && checking->isChecked());
     QVERIFY(action(menu.get(), QStringLiteral("Spelling La&nguage")));
 }
@@ -202,7 +202,7 @@ void EntrySpellingTest::checkingSwitchedOffIsKept()
         QCOMPARE(spelling->underline().underlined().size(), 1);
         std::unique_ptr<QMenu> menu(box.createFormattingMenu(nullptr));
         spelling->addToMenu(menu.get(), 3);
-        action(menu.get(), QStringLiteral("Check Spellin&g as You Type"))->trigger();
+        action(menu.get(), QStringLiteral("Chec&k Spelling as You Type"))->trigger();
         QCOMPARE(spelling->underline().underlined().size(), 0);
         QVERIFY(!spelling->isCheckingAsYouType());
     }
@@ -214,7 +214,7 @@ void EntrySpellingTest::checkingSwitchedOffIsKept()
     std::unique_ptr<QMenu> menu(box.createFormattingMenu(nullptr));
     next->addToMenu(menu.get(), 3);
     QVERIFY(!action(menu.get(), QStringLiteral("Add to Dictionar&y")));
-    QVERIFY(!action(menu.get(), QStringLiteral("Check Spellin&g as You Type"))->isChecked());
+    QVERIFY(!action(menu.get(), QStringLiteral("Chec&k Spelling as You Type"))->isChecked());
 }
 
 void EntrySpellingTest::wordAddedFromTheMenuStaysAdded()
