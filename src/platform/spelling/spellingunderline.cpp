@@ -24,6 +24,9 @@ constexpr int sliceCharacters = 20000;
 constexpr int largeChange = 2000;
 // How long one idle slice may take, so that typing and scrolling never wait for it.
 constexpr qint64 sliceMilliseconds = 4;
+// Qt lays a paragraph out again with all its marks at every keystroke in it, at a cost that
+// grows faster than their number: a paragraph keeps the marks nearest the cursor, this many.
+constexpr int marksPerBlock = 300;
 // How far around an edit in a long paragraph its words are looked for.
 constexpr int spanReach = 1000;
 
@@ -76,10 +79,25 @@ SpellingUnderline::SpellingUnderline(QTextEdit &box, SpellChecker &checker, QObj
 
 SpellingUnderline::~SpellingUnderline() = default;
 
-void SpellingUnderline::applyFormats(QTextBlock &block, const QList<QTextLayout::FormatRange> &formats)
+void SpellingUnderline::applyFormats(QTextBlock &block, QList<QTextLayout::FormatRange> formats)
 {
     QTextLayout *layout = block.layout();
-    if (!layout || layout->formats() == formats)
+    if (!layout)
+        return;
+    if (formats.size() > marksPerBlock) {
+        const int cursor = m_box.textCursor().position() - block.position();
+        const auto distance = [cursor](const QTextLayout::FormatRange &range) {
+            return std::abs(range.start - cursor);
+        };
+        std::nth_element(formats.begin(), formats.begin() + marksPerBlock, formats.end(),
+                         [&distance](const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b) {
+                             return distance(a) < distance(b);
+                         });
+        formats.resize(marksPerBlock);
+        std::sort(formats.begin(), formats.end(),
+                  [](const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b) { return a.start < b.start; });
+    }
+    if (layout->formats() == formats)
         return;
     layout->setFormats(formats);
     // The block is laid out again with its marks. Each such request lays out what follows

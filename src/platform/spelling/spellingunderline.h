@@ -57,7 +57,7 @@ private:
     bool checkBlock(QTextBlock block, int characterLimit);
     void recheckStretch(QTextBlock block, int from, int to);
     void forget(QTextBlock block);
-    void applyFormats(QTextBlock &block, const QList<QTextLayout::FormatRange> &formats);
+    void applyFormats(QTextBlock &block, QList<QTextLayout::FormatRange> formats);
     void beginBatch();
     void endBatch();
     std::pair<int, int> heldWordIn(const QTextBlock &block) const;

@@ -30,6 +30,7 @@ private slots:
     void wordBeingTypedWaitsForTheCursor();
     void editsInAParagraphFollowTheText_data();
     void editsInAParagraphFollowTheText();
+    void longParagraphKeepsTheMarksNearTheCursor();
     void switchedOffLeavesNoMark();
     void ignoredWordLosesItsMark();
     void shownTextIsCheckedFirst();
@@ -160,7 +161,7 @@ void SpellingUnderlineTest::editsInAParagraphFollowTheText_data()
 {
     QTest::addColumn<int>("words");
     QTest::newRow("short paragraphs, checked whole at each edit") << 40;
-    QTest::newRow("one long paragraph, checked around each edit") << 3000;
+    QTest::newRow("one long paragraph, checked around each edit") << 700;
 }
 
 void SpellingUnderlineTest::editsInAParagraphFollowTheText()
@@ -169,7 +170,9 @@ void SpellingUnderlineTest::editsInAParagraphFollowTheText()
     const QStringList vocabulary{QStringLiteral("garden"), QStringLiteral("gardn"), QStringLiteral("the"),
                                  QStringLiteral("teh"), QStringLiteral("doesn't"), QStringLiteral("well-known"),
                                  QStringLiteral("wel-knwn"), QStringLiteral("NASA"), QStringLiteral("42"),
-                                 QStringLiteral("rain"), QStringLiteral("rian")};
+                                 QStringLiteral("rain"), QStringLiteral("rian"), QStringLiteral("quietly"),
+                                 QStringLiteral("evening"), QStringLiteral("letters"), QStringLiteral("walked"),
+                                 QStringLiteral("river")};
     QRandomGenerator random(1234);
     QStringList paragraph;
     for (int i = 0; i < words; ++i)
@@ -198,6 +201,25 @@ void SpellingUnderlineTest::editsInAParagraphFollowTheText()
         underline.checkEverything();
         QCOMPARE(underline.underlined(), expectedFor(box.document()->toPlainText()));
     }
+}
+
+void SpellingUnderlineTest::longParagraphKeepsTheMarksNearTheCursor()
+{
+    // A thousand wrong words in one paragraph: the three hundred nearest the cursor are marked.
+    QStringList words;
+    for (int i = 0; i < 1000; ++i)
+        words << QStringLiteral("wrng");
+    RichTextBox box;
+    box.setPlainText(words.join(u' '));
+    QTextCursor end(box.document());
+    end.movePosition(QTextCursor::End);
+    box.setTextCursor(end);
+    SpellingUnderline underline(box, *m_checker);
+    underline.checkEverything();
+    const Stretches marked = underline.underlined();
+    QCOMPARE(marked.size(), 300);
+    QCOMPARE(marked.last(), (std::pair<int, int>{999 * 5, 4}));
+    QCOMPARE(marked.first(), (std::pair<int, int>{700 * 5, 4}));
 }
 
 void SpellingUnderlineTest::switchedOffLeavesNoMark()
