@@ -9,6 +9,7 @@
 #include "state/settingscatalogue.h"
 
 #include <QActionGroup>
+#include <QEvent>
 #include <QMenu>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -22,15 +23,33 @@ EntrySpelling::EntrySpelling(RichTextBox &box, SettingsStore &settings, const QS
       m_checker(new SpellChecker(dictionaryFolders, personalFolder, this)),
       m_underline(new SpellingUnderline(box, *m_checker, this))
 {
-    m_underline->setEnabled(isCheckingAsYouType());
     connect(m_checker, &SpellChecker::loadFailed, this, &EntrySpelling::failed);
     connect(&box, &RichTextBox::contextMenuOpening, this, &EntrySpelling::addToMenu);
-    const QString chosen = settings.get(application(), sectionSpelling(), keySpellingLanguage());
+    // Nothing is read or loaded until the box is first shown: a start that shows no entry
+    // neither waits for a dictionary nor reads more settings than it needs.
+    box.installEventFilter(this);
+}
+
+EntrySpelling::~EntrySpelling() = default;
+
+void EntrySpelling::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_box.removeEventFilter(this);
+    m_underline->setEnabled(isCheckingAsYouType());
+    const QString chosen = m_settings.get(application(), sectionSpelling(), keySpellingLanguage());
     m_checker->setLanguage(DictionaryCatalogue::choose(m_checker->installed(), chosen,
                                                        DictionaryCatalogue::localeName()));
 }
 
-EntrySpelling::~EntrySpelling() = default;
+bool EntrySpelling::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_box && event->type() == QEvent::Show)
+        start();
+    return QObject::eventFilter(watched, event);
+}
 
 bool EntrySpelling::isCheckingAsYouType() const
 {

@@ -24,6 +24,9 @@ public:
                   const QString &personalFolder, QObject *parent = nullptr);
     ~EntrySpelling() override;
 
+    /** Reads the choices kept and loads the dictionary; done when the box is first shown. */
+    void start();
+
     SpellChecker &checker() { return *m_checker; }
     SpellingUnderline &underline() { return *m_underline; }
 
@@ -47,7 +50,11 @@ signals:
     /** Something the person asked for could not be done, for the reason given. */
     void failed(const QString &message);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    bool m_started = false;
     RichTextBox &m_box;
     SettingsStore &m_settings;
     SpellChecker *m_checker;

@@ -33,6 +33,7 @@ private slots:
     void wordAddedFromTheMenuStaysAdded();
     void wordThatCannotBeAddedIsReported();
     void noDictionaryInstalled();
+    void nothingIsReadUntilTheBoxShows();
 
 private:
     std::unique_ptr<EntrySpelling> makeSpelling(RichTextBox &box, const QStringList &folders = {});
@@ -65,6 +66,7 @@ std::unique_ptr<EntrySpelling> EntrySpellingTest::makeSpelling(RichTextBox &box,
     auto spelling = std::make_unique<EntrySpelling>(
         box, m_settings, folders.isEmpty() ? QStringList{QStringLiteral("/usr/share/hunspell")} : folders,
         m_folder->filePath(QStringLiteral("spelling")));
+    spelling->start();
     spelling->checker().waitUntilReady();
     spelling->underline().checkEverything();
     return spelling;
@@ -273,5 +275,21 @@ void EntrySpellingTest::noDictionaryInstalled()
     QCOMPARE(box.textRTF(), before);
 }
 
+void EntrySpellingTest::nothingIsReadUntilTheBoxShows()
+{
+    RichTextBox box;
+    box.setPlainText(QStringLiteral("a wrng word"));
+    EntrySpelling spelling(box, m_settings, {QStringLiteral("/usr/share/hunspell")},
+                           m_folder->filePath(QStringLiteral("spelling")));
+    QCOMPARE(m_settings.log(), QStringList());
+    QVERIFY(!spelling.checker().waitUntilReady(50));
+    box.show();
+    QVERIFY(m_settings.log().contains(QStringLiteral("get Spelling/Language")));
+    QVERIFY(spelling.checker().waitUntilReady());
+    QTRY_VERIFY(spelling.underline().isComplete());
+    QCOMPARE(spelling.underline().underlined(), (QList<std::pair<int, int>>{{2, 4}}));
+}
+
 QTEST_MAIN(EntrySpellingTest)
 #include "entryspelling_test.moc"
+
