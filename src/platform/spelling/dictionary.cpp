@@ -8,10 +8,20 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace {
 
 const iconv_t noConverter = reinterpret_cast<iconv_t>(-1);
+
+// Hunspell keeps a table of Unicode cases that its dictionaries share, counted by hand: two
+// dictionaries made or destroyed at once on two threads (one loading while another goes) would
+// free it under the other's feet. They are made and destroyed one at a time.
+std::mutex &lifetimeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 // Hunspell's names of encodings as iconv knows them.
 QByteArray iconvName(const QString &hunspellName)
@@ -56,6 +66,10 @@ QString swappedApostrophes(const QString &word)
 
 Dictionary::~Dictionary()
 {
+    {
+        const std::lock_guard<std::mutex> lock(lifetimeMutex());
+        m_hunspell.reset();
+    }
     if (m_toDictionary)
         iconv_close(static_cast<iconv_t>(m_toDictionary));
     if (m_fromDictionary)
@@ -78,8 +92,11 @@ std::unique_ptr<Dictionary> Dictionary::load(const QString &affPath, const QStri
                             .arg(QFileInfo(path).fileName()));
     }
     std::unique_ptr<Dictionary> dictionary(new Dictionary);
-    dictionary->m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(),
-                                                        QFile::encodeName(dicPath).constData());
+    {
+        const std::lock_guard<std::mutex> lock(lifetimeMutex());
+        dictionary->m_hunspell = std::make_unique<Hunspell>(QFile::encodeName(affPath).constData(),
+                                                            QFile::encodeName(dicPath).constData());
+    }
     dictionary->m_encoding = QString::fromLatin1(dictionary->m_hunspell->get_dict_encoding());
     const QByteArray name = iconvName(dictionary->m_encoding);
     dictionary->m_utf8 = name == "UTF-8" || name == "UTF8";
@@ -103,7 +120,9 @@ std::unique_ptr<Dictionary> Dictionary::load(const QString &affPath, const QStri
 
 bool Dictionary::encode(const QString &word, std::string *out) const
 {
-    const QByteArray utf8 = word.toUtf8();
+    // Accents typed as a letter and a combining mark are looked up as the one letter they make;
+    // a soft hyphen is no part of the word.
+    const QByteArray utf8 = word.normalized(QString::NormalizationForm_C).remove(u'\u00AD').toUtf8();
     if (m_utf8) {
         out->assign(utf8.constData(), static_cast<size_t>(utf8.size()));
         return true;

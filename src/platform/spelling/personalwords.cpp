@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSaveFile>
 
 namespace PersonalWords {
@@ -35,13 +36,19 @@ bool add(const QString &folder, const QString &code, const QString &word, QStrin
     const QString cleaned = word.trimmed();
     if (cleaned.isEmpty() || cleaned.contains(u'\n') || cleaned.contains(u'\r'))
         return fail(QStringLiteral("\"%1\" cannot be added to the dictionary.").arg(word));
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(folder)));
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Another run of the program may add a word at the same moment: one reads and writes the
+    // list at a time, so neither word is lost.
+    QLockFile lock(path(folder, code) + QStringLiteral(".lock"));
+    if (!lock.tryLock(5000))
+        return fail(QStringLiteral("The list of your words \"%1\" is in use; try again.")
+                        .arg(QDir::toNativeSeparators(path(folder, code))));
     QStringList words = load(folder, code);
     if (words.contains(cleaned))
         return true;
     words.append(cleaned);
-    if (!QDir().mkpath(folder))
-        return fail(QStringLiteral("The folder \"%1\" cannot be made.").arg(QDir::toNativeSeparators(folder)));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QSaveFile file(path(folder, code));
     const QByteArray data = words.join(u'\n').toUtf8() + '\n';
     if (!file.open(QIODevice::WriteOnly) ||

@@ -150,7 +150,8 @@ bool SpellChecker::addToDictionary(const QString &word, QString *error)
         return false;
     if (m_dictionary)
         m_dictionary->add(word);
-    m_verdicts.remove(word);
+    // Other forms of the word (with a capital, the other apostrophe) may be right now too.
+    m_verdicts.clear();
     emit wordsChanged();
     return true;
 }

@@ -145,7 +145,7 @@ void SpellingUnderline::setEnabled(bool enabled)
 void SpellingUnderline::recheckAll()
 {
     ++m_generation;
-    m_held = QTextCursor();
+    m_heldStart = m_heldEnd = -1;
     if (!m_enabled || !m_checker.isReady()) {
         m_idle.stop();
         m_scanFrom = -1;
@@ -181,10 +181,10 @@ void SpellingUnderline::forget(QTextBlock block)
 
 std::pair<int, int> SpellingUnderline::heldWordIn(const QTextBlock &block) const
 {
-    if (m_held.isNull() || !m_held.hasSelection())
+    if (m_heldStart < 0)
         return {-1, -1};
-    const int start = m_held.selectionStart() - block.position();
-    const int end = m_held.selectionEnd() - block.position();
+    const int start = m_heldStart - block.position();
+    const int end = m_heldEnd - block.position();
     if (start < 0 || end > block.length())
         return {-1, -1};
     return {start, end};
@@ -282,18 +282,28 @@ void SpellingUnderline::documentChanged(int position, int removed, int added)
     if (!last.isValid())
         last = document->lastBlock();
 
-    // The word being typed is the one the cursor stands in or just after, when the edit ended
-    // at the cursor.
-    const QTextCursor previouslyHeld = m_held;
-    m_held = QTextCursor();
-    const int cursor = m_box.textCursor().position();
-    if (added <= largeChange && cursor == position + added && (added > 0 || removed > 0)) {
-        const QTextBlock block = document->findBlock(cursor);
-        const SpellingWord word = SpellingWords::at(block.text(), cursor - block.position());
-        if (word.length > 0 && word.start < cursor - block.position()) {
-            m_held = QTextCursor(document);
-            m_held.setPosition(block.position() + word.start);
-            m_held.setPosition(block.position() + word.end(), QTextCursor::KeepAnchor);
+    // Positions after the edit move with the text. (No text cursor is made or dropped here:
+    // while the document is cleared it does not keep track of cursors made meanwhile.)
+    const auto moved = [position, removed, added](int at) {
+        if (at < position)
+            return at;
+        return at >= position + removed ? at + added - removed : position;
+    };
+    if (m_scanFrom >= 0)
+        m_scanFrom = moved(m_scanFrom);
+    int previousStart = m_heldStart < 0 ? -1 : moved(m_heldStart);
+    int previousEnd = m_heldStart < 0 ? -1 : moved(m_heldEnd);
+    // The word being typed is the one the cursor stands in or just after, when a letter or two
+    // were typed or taken away at the cursor; a paste or a change of formatting holds nothing.
+    m_heldStart = m_heldEnd = -1;
+    const QTextCursor cursor = m_box.textCursor();
+    if (added <= 2 && removed <= 2 && (added > 0 || removed > 0) &&
+        !cursor.hasSelection() && cursor.position() == position + added) {
+        const QTextBlock block = document->findBlock(cursor.position());
+        const SpellingWord word = SpellingWords::at(block.text(), cursor.position() - block.position());
+        if (word.length > 0 && word.start < cursor.position() - block.position()) {
+            m_heldStart = block.position() + word.start;
+            m_heldEnd = block.position() + word.end();
         }
     }
 
@@ -342,25 +352,23 @@ void SpellingUnderline::documentChanged(int position, int removed, int added)
             break;
     }
     // A word held before that is not the one typed now is checked now.
-    if (!previouslyHeld.isNull() && previouslyHeld.hasSelection() &&
-        (m_held.isNull() || m_held.selectionStart() != previouslyHeld.selectionStart())) {
-        const QTextBlock block = document->findBlock(previouslyHeld.selectionStart());
+    if (previousStart >= 0 && previousStart != m_heldStart && previousEnd <= document->characterCount()) {
+        const QTextBlock block = document->findBlock(previousStart);
         if (block.isValid() && (block.position() > last.position() || block.position() < first.position()))
-            recheckStretch(block, previouslyHeld.selectionStart() - block.position(),
-                           previouslyHeld.selectionEnd() - block.position());
+            recheckStretch(block, previousStart - block.position(), previousEnd - block.position());
     }
 }
 
 void SpellingUnderline::cursorMoved()
 {
-    if (m_held.isNull() || !m_held.hasSelection())
+    if (m_heldStart < 0)
         return;
     const int cursor = m_box.textCursor().position();
-    if (cursor >= m_held.selectionStart() && cursor <= m_held.selectionEnd())
+    if (cursor >= m_heldStart && cursor <= m_heldEnd)
         return;
-    const int start = m_held.selectionStart();
-    const int end = m_held.selectionEnd();
-    m_held = QTextCursor();
+    const int start = m_heldStart;
+    const int end = m_heldEnd;
+    m_heldStart = m_heldEnd = -1;
     if (!m_enabled || !m_checker.isReady())
         return;
     const QTextBlock block = m_box.document()->findBlock(start);

@@ -72,7 +72,8 @@ private:
     int m_scanFrom = 0;
     QTimer m_idle;
     // The word being typed, not underlined until the cursor leaves it.
-    QTextCursor m_held;
+    int m_heldStart = -1;
+    int m_heldEnd = -1;
     // While a batch is open, the stretch of blocks whose marks changed.
     bool m_batch = false;
     int m_dirtyFrom = -1;

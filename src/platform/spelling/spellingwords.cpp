@@ -17,10 +17,11 @@ bool isHyphen(QChar c)
     return c == u'-' || c == u'\u2010';
 }
 
-// A character that binds the letters on either side into one word.
+// A character that binds the letters on either side into one word; a soft hyphen only marks
+// where the word may break.
 bool isJoiner(QChar c)
 {
-    return isApostrophe(c) || isHyphen(c);
+    return isApostrophe(c) || isHyphen(c) || c == u'\u00AD';
 }
 
 // The bounds of the word around [start, end): letters joined by apostrophes and hyphens.
@@ -58,19 +59,27 @@ int wordStart(const QString &text, int position)
     return start;
 }
 
+// An address is longer than no word but shorter than this.
+constexpr int longestAddress = 2000;
+
 // The stretch of text without spaces around a position: an address is told by its whole.
 std::pair<int, int> chunkAround(const QString &text, int start, int end)
 {
     const int size = static_cast<int>(text.size());
-    while (start > 0 && !text.at(start - 1).isSpace())
+    for (const int bound = std::max(0, start - longestAddress); start > bound && !text.at(start - 1).isSpace();)
         --start;
-    while (end < size && !text.at(end).isSpace())
+    for (const int bound = std::min(size, end + longestAddress); end < size && end < bound && !text.at(end).isSpace();)
         ++end;
     return {start, end};
 }
 
 bool looksLikeAddress(QStringView chunk)
 {
+    // Quotes and brackets around an address are no part of it.
+    while (!chunk.isEmpty() && !chunk.front().isLetterOrNumber())
+        chunk = chunk.mid(1);
+    while (!chunk.isEmpty() && !chunk.back().isLetterOrNumber() && chunk.back() != u'/')
+        chunk.chop(1);
     if (chunk.contains(u"://") || chunk.startsWith(u"www.", Qt::CaseInsensitive) ||
         chunk.contains(u"(www.", Qt::CaseInsensitive) || chunk.startsWith(u"mailto:", Qt::CaseInsensitive))
         return true;
@@ -125,21 +134,22 @@ QList<SpellingWord> in(const QString &text, int from, int to)
     from = qBound(0, from, size);
     QList<SpellingWord> words;
     int position = wordStart(text, from);
-    // The address a word lies in, found once for all its words.
-    int addressEnd = -1;
+    // The stretch without spaces a word lies in, and whether it is an address, found once for
+    // all its words.
+    int chunkEnd = -1;
+    bool inAddress = false;
     while (position < to) {
         if (!isWordLetter(text.at(position))) {
             ++position;
             continue;
         }
         const int end = wordEnd(text, position);
-        if (position < addressEnd) {
-            position = end;
-            continue;
+        if (position >= chunkEnd) {
+            const auto [start, stretchEnd] = chunkAround(text, position, end);
+            chunkEnd = std::max(stretchEnd, end);
+            inAddress = looksLikeAddress(QStringView(text).mid(start, stretchEnd - start));
         }
-        const auto [chunkStart, chunkEnd] = chunkAround(text, position, end);
-        if (looksLikeAddress(QStringView(text).mid(chunkStart, chunkEnd - chunkStart))) {
-            addressEnd = chunkEnd;
+        if (inAddress) {
             position = end;
             continue;
         }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -26,6 +27,8 @@ private slots:
     void suggestionsComeBackInTheTextsEncoding_data();
     void suggestionsComeBackInTheTextsEncoding();
     void addedWordsLastAcrossARestart();
+    void addedWordTakesItsOtherForms();
+    void twoProgramsAddingAtOnceKeepEveryWord();
     void ignoredWordsLastForTheRun();
     void noDictionaryInstalledChecksNothing();
     void unreadableDictionaryIsReported();
@@ -88,6 +91,10 @@ void SpellCheckerTest::wordsOfEachDictionary_data()
     QTest::newRow("de_DE: compound words") << QStringLiteral("de_DE")
                                           << QStringLiteral("Haustür Fußballspiel Haustürr")
                                           << QStringLiteral("Haustürr");
+    QTest::newRow("de_DE: accents written as a letter and a combining mark")
+        << QStringLiteral("de_DE") << QStringLiteral("Bu\u0308cher und Bu\u0308chr") << QStringLiteral("Bu\u0308chr");
+    QTest::newRow("de_DE: a soft hyphen where the word may break")
+        << QStringLiteral("de_DE") << QStringLiteral("Silben\u00ADtrennung") << QString();
     QTest::newRow("pl_PL in ISO 8859-2: Polish letters")
         << QStringLiteral("pl_PL") << QStringLiteral("Zażółć gęślą jaźń, ładna łódka i ladna zazolc")
         << QStringLiteral("ladna|zazolc");
@@ -175,6 +182,42 @@ void SpellCheckerTest::addedWordsLastAcrossARestart()
     again.setLanguage(QStringLiteral("en_US"));
     QVERIFY(again.waitUntilReady());
     QVERIFY(again.isMisspelt(QStringLiteral("Zyzzyk")));
+}
+
+void SpellCheckerTest::addedWordTakesItsOtherForms()
+{
+    QTemporaryDir personal;
+    SpellChecker checker(m_system, personal.path());
+    checker.setLanguage(QStringLiteral("en_US"));
+    QVERIFY(checker.waitUntilReady());
+    // Checked, and remembered as wrong, before the word is added.
+    QVERIFY(checker.isMisspelt(QStringLiteral("Zorpik")));
+    QVERIFY(checker.isMisspelt(QStringLiteral("zorpik's")));
+    QString error;
+    QVERIFY(checker.addToDictionary(QStringLiteral("zorpik"), &error));
+    QVERIFY(checker.addToDictionary(QStringLiteral("zorpik’s"), &error));
+    QVERIFY(!checker.isMisspelt(QStringLiteral("Zorpik")));
+    QVERIFY(!checker.isMisspelt(QStringLiteral("zorpik's")));
+}
+
+void SpellCheckerTest::twoProgramsAddingAtOnceKeepEveryWord()
+{
+    QTemporaryDir personal;
+    const auto adder = [&personal](const QString &prefix) {
+        return QThread::create([&personal, prefix] {
+            for (int i = 0; i < 60; ++i) {
+                QString error;
+                PersonalWords::add(personal.path(), QStringLiteral("en_US"), prefix + QString::number(i), &error);
+            }
+        });
+    };
+    std::unique_ptr<QThread> first(adder(QStringLiteral("first")));
+    std::unique_ptr<QThread> second(adder(QStringLiteral("second")));
+    first->start();
+    second->start();
+    QVERIFY(first->wait(60000));
+    QVERIFY(second->wait(60000));
+    QCOMPARE(PersonalWords::load(personal.path(), QStringLiteral("en_US")).size(), 120);
 }
 
 void SpellCheckerTest::ignoredWordsLastForTheRun()

@@ -28,6 +28,9 @@ private slots:
     void misspeltWordsAreUnderlined();
     void underlineIsNoPartOfTheEntry();
     void wordBeingTypedWaitsForTheCursor();
+    void pastedAndFormattedWordsAreNotHeld();
+    void entryReplacedWhileAWordIsTyped();
+    void textRemovedAboveTheCheckLeavesNothingUnchecked();
     void editsInAParagraphFollowTheText_data();
     void editsInAParagraphFollowTheText();
     void longParagraphKeepsTheMarksNearTheCursor();
@@ -155,6 +158,58 @@ void SpellingUnderlineTest::wordBeingTypedWaitsForTheCursor()
     QCOMPARE(underline.underlined(), Stretches());
     QTest::keyClick(&box, Qt::Key_Home);
     QCOMPARE(underline.underlined(), (Stretches{{8, 4}}));
+}
+
+void SpellingUnderlineTest::pastedAndFormattedWordsAreNotHeld()
+{
+    RichTextBox box;
+    SpellingUnderline underline(box, *m_checker);
+    // A paste at the cursor, as Ctrl+V makes it: its last word is not being typed.
+    box.insertPlainText(QStringLiteral("I recieve teh"));
+    QCOMPARE(underline.underlined(), (Stretches{{2, 7}, {10, 3}}));
+    // Bold put on a selected wrong word keeps its mark.
+    QTextCursor word(box.document());
+    word.setPosition(10);
+    word.setPosition(13, QTextCursor::KeepAnchor);
+    box.setTextCursor(word);
+    box.toggleBold();
+    QCOMPARE(underline.underlined(), (Stretches{{2, 7}, {10, 3}}));
+}
+
+void SpellingUnderlineTest::entryReplacedWhileAWordIsTyped()
+{
+    // Another entry shown while a word is held: the document is cleared, which keeps no track
+    // of text cursors made or dropped meanwhile, so the held word must be no cursor.
+    RichTextBox box;
+    SpellingUnderline underline(box, *m_checker);
+    box.show();
+    box.setFocus();
+    for (int round = 0; round < 20; ++round) {
+        QTest::keyClicks(&box, QStringLiteral("a wrng"));
+        box.setTextRTF(QByteArray(R"({\rtf1 anothr entry})"));
+        QTRY_VERIFY(underline.isComplete());
+        QCOMPARE(underline.underlined(), (Stretches{{0, 6}}));
+        box.moveCursor(QTextCursor::End);
+    }
+}
+
+void SpellingUnderlineTest::textRemovedAboveTheCheckLeavesNothingUnchecked()
+{
+    QString text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += QStringLiteral("Paragrph %1 with sme wrong words.\n").arg(i);
+    RichTextBox box;
+    box.resize(400, 300);
+    box.show();
+    SpellingUnderline underline(box, *m_checker);
+    box.setPlainText(text);
+    QTRY_VERIFY(underline.misspeltWordAt(2).second == 8);
+    QVERIFY(!underline.isComplete());
+    QTextCursor top(box.document());
+    top.setPosition(5200, QTextCursor::KeepAnchor);
+    top.removeSelectedText();
+    QTRY_VERIFY_WITH_TIMEOUT(underline.isComplete(), 30000);
+    QCOMPARE(underline.underlined(), expectedFor(box.document()->toPlainText()));
 }
 
 void SpellingUnderlineTest::editsInAParagraphFollowTheText_data()

@@ -49,6 +49,11 @@ void SpellingWordsTest::wordsToCheck_data()
                                    << QStringLiteral("at|then");
     QTest::newRow("mail addresses") << QStringLiteral("mail anne.smoth@exampel.org today")
                                     << QStringLiteral("mail|today");
+    QTest::newRow("addresses in quotes and brackets")
+        << QStringLiteral("\"www.exampel.com\" [www.exampel.com] <https://exampel.org/pagge>, (www.exampel.com).")
+        << QString();
+    QTest::newRow("a soft hyphen stays inside the word") << QStringLiteral("Silben\u00ADtrennung ok")
+                                                         << QStringLiteral("Silben\u00ADtrennung|ok");
     QTest::newRow("an at sign alone is no address") << QStringLiteral("meet @ noon")
                                                     << QStringLiteral("meet|noon");
     QTest::newRow("letters of other scripts") << QStringLiteral("Straße zażółć ĄŁ")
