@@ -6,6 +6,7 @@
 #include "platform/richtextbox.h"
 #include "platform/spelling/spellchecker.h"
 #include "platform/spelling/spellingunderline.h"
+#include "platform/spelling/spellingwords.h"
 
 #include <QApplication>
 #include <QFile>
@@ -134,6 +135,19 @@ void BM_CheckWholeEntry(benchmark::State &state)
     state.SetLabel(state.range(0) ? "one paragraph, with the dictionary's load" : "short paragraphs, with the dictionary's load");
 }
 BENCHMARK(BM_CheckWholeEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 1 MB without a space (a pasted picture's base64): the words to check are found in one pass.
+void BM_WordsOfAPastedBlob(benchmark::State &state)
+{
+    QByteArray bytes(750000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 7919) % 251);
+    const QString blob = QString::fromLatin1(bytes.toBase64());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SpellingWords::in(blob));
+    state.SetLabel("1 MB of base64 without a space");
+}
+BENCHMARK(BM_WordsOfAPastedBlob)->Unit(benchmark::kMillisecond);
 
 // The heap in use, over every thread's arena: the dictionary is loaded on a thread of its own.
 double heapMegabytes()
