@@ -25,7 +25,7 @@ void HelpTest::guideShipsInsideTheProgram()
     for (const Help::Section &section : help.sections())
         titles << section.title;
     QCOMPARE(titles, (QStringList{QStringLiteral("The three pages"), QStringLiteral("Writing and formatting an entry"),
-                                  QStringLiteral("Pictures, lists and links"),
+                                  QStringLiteral("Spelling"), QStringLiteral("Pictures, lists and links"),
                                   QStringLiteral("Saving, and what Exit does"), QStringLiteral("Stepping through the diary"),
                                   QStringLiteral("The Goto panel"), QStringLiteral("Searching your entries"),
                                   QStringLiteral("Changing an entry's date"),
