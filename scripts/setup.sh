@@ -6,6 +6,7 @@ set -euo pipefail
 QUILLO_PACKAGES=(
     cmake ninja-build g++ pkg-config libbenchmark-dev libsqlite3-dev
     qt6-base-dev libqt6sql6-sqlite libsodium-dev fonts-liberation libx11-dev
+    qt6-charts-dev libqt6opengl6-dev
 )
 QUILLO_TEST_PACKAGES=(
     xvfb xauth xdotool poppler-utils imagemagick sqlite3 clang libclang-rt-14-dev

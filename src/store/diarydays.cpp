@@ -1,0 +1,163 @@
+// The diary by its days: the entries of a span of dates, read through the order's index, with
+// their words as the search index counted them.
+
+#include "store/diarystore.h"
+
+#include "store/diarystoreprivate.h"
+#include "store/searchindex.h"
+#include "store/sortkey.h"
+#include "store/sqlitestatement.h"
+#include "store/storedentry.h"
+#include "store/storedtext.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+const QString IsoDate = QStringLiteral("yyyy-MM-dd");
+
+// FTS5 keeps each row's count of words per column in "Entry Words_docsize", as SQLite's own
+// variable-length integers: seven bits a byte, most significant first, the ninth byte whole.
+// The index has one column, so the blob is that one number.
+int firstVarint(QByteArrayView blob)
+{
+    quint64 value = 0;
+    for (qsizetype i = 0; i < blob.size() && i < 9; ++i) {
+        const auto byte = static_cast<quint8>(blob[i]);
+        if (i == 8)
+            return static_cast<int>(qMin<quint64>((value << 8) | byte, INT_MAX));
+        value = (value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            return static_cast<int>(qMin<quint64>(value, INT_MAX));
+    }
+    return -1;
+}
+
+QDate dateOfKey(QByteArrayView key)
+{
+    // "2026-03-05|0000000000000042": the day is the key's first ten characters.
+    if (key.size() < 10)
+        return QDate();
+    return QDate::fromString(QString::fromLatin1(key.first(10)), IsoDate);
+}
+
+} // namespace
+
+bool DiaryStore::wordsCounted() const
+{
+    return searchIndexState() == SearchIndexState::Ready;
+}
+
+std::optional<QList<DatedEntry>> DiaryStore::entriesDated(const QDate &from, const QDate &to, bool words,
+                                                          QString *error) const
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    const auto fail = [error](const QString &text) -> std::optional<QList<DatedEntry>> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (!connection)
+        return fail(QStringLiteral("No diary is open."));
+    if (!from.isValid() || !to.isValid() || to < from)
+        return QList<DatedEntry>();
+    // Keys run "yyyy-MM-dd|id": the span is one range of the order's index, and a day's rows
+    // come in the diary's order.
+    SqliteStatement select(connection, "SELECT \"Id\", \"Entry Date\", \"Sort Key\" FROM \"Date Sort\" "
+                                       "WHERE \"Sort Key\" >= ?1 AND \"Sort Key\" < ?2 ORDER BY \"Sort Key\"");
+    if (!select.prepared())
+        return fail(Sqlite::errorOf(connection));
+    select.bind(1, from.toString(IsoDate).toLatin1());
+    // Every key of the last day sorts before that day followed by "|~".
+    select.bind(2, (to.toString(IsoDate) + QStringLiteral("|~")).toLatin1());
+    QList<DatedEntry> entries;
+    int status;
+    while ((status = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const QDate date = dateOfKey(select.bytes(2));
+        if (date.isValid())
+            entries.append(DatedEntry{sqlite3_column_int64(select.get(), 0), StoredText::decode(select.bytes(1)), date});
+    }
+    if (status != SQLITE_DONE)
+        return fail(Sqlite::errorOf(connection));
+
+    // Rows another tool added since the diary opened have no key yet: their dates are read as
+    // the key would read them, and they take their places among the others.
+    SqliteStatement unkeyed(connection, "SELECT \"Id\", \"Entry Date\" FROM \"Date Sort\" WHERE \"Sort Key\" = ''");
+    if (!unkeyed.prepared())
+        return fail(Sqlite::errorOf(connection));
+    bool added = false;
+    while ((status = sqlite3_step(unkeyed.get())) == SQLITE_ROW) {
+        const QString entryDate = StoredText::decode(unkeyed.bytes(1));
+        const QDate date = SortKey::dateOf(entryDate);
+        if (date.isValid() && date >= from && date <= to) {
+            entries.append(DatedEntry{sqlite3_column_int64(unkeyed.get(), 0), entryDate, date});
+            added = true;
+        }
+    }
+    if (status != SQLITE_DONE)
+        return fail(Sqlite::errorOf(connection));
+    if (added)
+        std::stable_sort(entries.begin(), entries.end(), [](const DatedEntry &a, const DatedEntry &b) {
+            return a.date != b.date ? a.date < b.date : a.id < b.id;
+        });
+
+    if (!words || entries.isEmpty() || !wordsCounted())
+        return entries;
+    // The index of a plain diary is in its file; an encrypted diary's only in memory.
+    sqlite3 *index = d->encrypted ? d->memoryIndex->connection() : connection;
+    SqliteStatement size(index, "SELECT \"sz\" FROM \"Entry Words_docsize\" WHERE \"id\" = ?");
+    if (!size.prepared())
+        return entries;
+    for (DatedEntry &entry : entries) {
+        size.bind(1, entry.id);
+        // An entry the index holds no words for (an empty one) has none.
+        entry.words = sqlite3_step(size.get()) == SQLITE_ROW ? qMax(0, firstVarint(size.bytes(0))) : 0;
+        sqlite3_reset(size.get());
+    }
+    return entries;
+}
+
+QDate DiaryStore::firstDate() const
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return QDate();
+    // Keys of undated rows begin with "~", after every digit.
+    SqliteStatement select(connection, "SELECT \"Sort Key\" FROM \"Date Sort\" WHERE \"Sort Key\" > '' "
+                                       "ORDER BY \"Sort Key\" LIMIT 1");
+    QDate first;
+    if (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
+        first = dateOfKey(select.bytes(0));
+    SqliteStatement unkeyed(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE \"Sort Key\" = ''");
+    while (unkeyed.prepared() && sqlite3_step(unkeyed.get()) == SQLITE_ROW) {
+        const QDate date = SortKey::dateOf(StoredText::decode(unkeyed.bytes(0)));
+        if (date.isValid() && (!first.isValid() || date < first))
+            first = date;
+    }
+    return first;
+}
+
+std::optional<QString> DiaryStore::openingWords(qint64 id, int count) const
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return std::nullopt;
+    SqliteStatement select(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    if (!select.prepared())
+        return std::nullopt;
+    select.bind(1, id);
+    if (sqlite3_step(select.get()) != SQLITE_ROW)
+        return std::nullopt;
+    const OpenedEntry opened = StoredEntry::open(select.bytes(0), id, d->crypto.get());
+    if (!opened.readable())
+        return std::nullopt;
+    // The words of the text as the search takes them, the formatting gone.
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList words = SearchIndex::plainWords(opened.bytes).split(space, Qt::SkipEmptyParts);
+    QString opening = words.mid(0, count).join(QLatin1Char(' '));
+    if (words.size() > count)
+        opening += QStringLiteral("...");
+    return opening;
+}
