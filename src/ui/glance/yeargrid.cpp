@@ -17,10 +17,13 @@ const int Left = 34;
 // Below the squares: the key from fewer words to more.
 const int KeyHeight = 24;
 
-// One blue in steps of lightness (ColorBrewer's "Blues"), the lightest first: told apart by
-// lightness alone, they read in every kind of colour blindness.
-const QColor Blues[YearGrid::Shades] = {QColor(0xc6, 0xdb, 0xef), QColor(0x6b, 0xae, 0xd6), QColor(0x21, 0x71, 0xb5),
-                                        QColor(0x08, 0x30, 0x6b)};
+// One blue in steps of lightness (after ColorBrewer's "Blues"), told apart by lightness alone,
+// which every kind of colour vision reads. On a light background the steps darken, on a dark one
+// they brighten, so that more words always stand further from the background.
+const QColor LightSteps[YearGrid::Shades] = {QColor(0xc6, 0xdb, 0xef), QColor(0x6b, 0xae, 0xd6),
+                                             QColor(0x21, 0x71, 0xb5), QColor(0x08, 0x30, 0x6b)};
+const QColor DarkSteps[YearGrid::Shades] = {QColor(0x1f, 0x4e, 0x79), QColor(0x2f, 0x7f, 0xc1),
+                                            QColor(0x6b, 0xae, 0xd6), QColor(0xc6, 0xdb, 0xef)};
 
 int dayOfWeekRow(const QDate &date)
 {
@@ -104,8 +107,8 @@ QColor YearGrid::colourOf(int shade) const
     if (shade <= 0)
         // A day without an entry: a little off the background, so the year's shape shows.
         return background.lightness() > 128 ? background.darker(108) : background.lighter(150);
-    const bool dark = background.lightness() <= 128;
-    return Blues[dark ? Shades - shade : shade - 1];
+    const int step = qMin(shade, Shades) - 1;
+    return background.lightness() > 128 ? LightSteps[step] : DarkSteps[step];
 }
 
 QString YearGrid::toolTipFor(const QDate &date) const
