@@ -10,6 +10,7 @@
 #include "store/storedentry.h"
 #include "store/storedtext.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -107,10 +108,32 @@ std::optional<QList<DatedEntry>> DiaryStore::entriesDated(const QDate &from, con
         return entries;
     // The index of a plain diary is in its file; an encrypted diary's only in memory.
     sqlite3 *index = d->encrypted ? d->memoryIndex->connection() : connection;
+    if (index == connection && entries.size() > 1000) {
+        // Many entries: their words are read in one pass over the span, beside their keys.
+        SqliteStatement sizes(connection, "SELECT d.\"Id\", w.\"sz\" FROM \"Date Sort\" d "
+                                          "JOIN \"Entry Words_docsize\" w ON w.\"id\" = d.\"Id\" "
+                                          "WHERE d.\"Sort Key\" >= ?1 AND d.\"Sort Key\" < ?2");
+        if (sizes.prepared()) {
+            sizes.bind(1, from.toString(IsoDate).toLatin1());
+            sizes.bind(2, (to.toString(IsoDate) + QStringLiteral("|~")).toLatin1());
+            QHash<qint64, int> wordsById;
+            wordsById.reserve(entries.size());
+            while (sqlite3_step(sizes.get()) == SQLITE_ROW)
+                wordsById.insert(sqlite3_column_int64(sizes.get(), 0), qMax(0, firstVarint(sizes.bytes(1))));
+            for (DatedEntry &entry : entries) {
+                const auto found = wordsById.constFind(entry.id);
+                // A row without a key yet is looked up on its own below.
+                if (found != wordsById.constEnd())
+                    entry.words = *found;
+            }
+        }
+    }
     SqliteStatement size(index, "SELECT \"sz\" FROM \"Entry Words_docsize\" WHERE \"id\" = ?");
     if (!size.prepared())
         return entries;
     for (DatedEntry &entry : entries) {
+        if (entry.words >= 0)
+            continue;
         size.bind(1, entry.id);
         // An entry the index holds no words for (an empty one) has none.
         entry.words = sqlite3_step(size.get()) == SQLITE_ROW ? qMax(0, firstVarint(size.bytes(0))) : 0;
@@ -153,9 +176,19 @@ std::optional<QString> DiaryStore::openingWords(qint64 id, int count) const
     const OpenedEntry opened = StoredEntry::open(select.bytes(0), id, d->crypto.get());
     if (!opened.readable())
         return std::nullopt;
-    // The words of the text as the search takes them, the formatting gone.
+    // The words of the text as the search takes them, the formatting gone. The first words of
+    // an RTF entry are near its head: that is read first, and the whole only when the head
+    // holds too few words to be sure of them (a word cut at its end, a picture first).
     static const QRegularExpression space(QStringLiteral("\\s+"));
-    const QStringList words = SearchIndex::plainWords(opened.bytes).split(space, Qt::SkipEmptyParts);
+    const QByteArrayView text(opened.bytes);
+    const bool rtf = text.startsWith("{\\rtf");
+    QStringList words;
+    for (const qsizetype head : {qsizetype(1024), text.size()}) {
+        const qsizetype length = rtf ? qMin(head, text.size()) : text.size();
+        words = SearchIndex::plainWords(text.first(length)).split(space, Qt::SkipEmptyParts);
+        if (length == text.size() || words.size() >= count + 2)
+            break;
+    }
     QString opening = words.mid(0, count).join(QLatin1Char(' '));
     if (words.size() > count)
         opening += QStringLiteral("...");

@@ -8,8 +8,8 @@
 
 namespace {
 
-const int Cell = 12;
-const int Gap = 3;
+const int Cell = 10;
+const int Gap = 2;
 const int Step = Cell + Gap;
 // Room for the months' names above and the days' names on the left.
 const int Top = 18;
