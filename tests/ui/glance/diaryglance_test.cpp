@@ -104,6 +104,8 @@ private slots:
     void dayListsItsEntries_data();
     void dayListsItsEntries();
     void yearCountsEntriesAndWords();
+    void openingWordsOfAnyEntry_data();
+    void openingWordsOfAnyEntry();
     void onThisDay_data();
     void onThisDay();
     void figuresOfTheDiary();
@@ -173,6 +175,40 @@ void DiaryGlanceTest::yearCountsEntriesAndWords()
     QCOMPARE(Fixture::describe(glance.year(2022)), texts({"2022-06-01 1 10"}));
     QCOMPARE(Fixture::describe(glance.day(QDate(2022, 6, 1))),
              texts({"2022-06-01|one two three four five six seven eight..."}));
+}
+
+void DiaryGlanceTest::openingWordsOfAnyEntry_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("opening");
+
+    const QString fonts = QStringLiteral("{\\fonttbl") + QStringLiteral("{\\f0\\fswiss Liberation Sans;}").repeated(40) +
+                          QLatin1Char('}');
+    QTest::newRow("plain text") << text("Rain on the roof all night") << text("Rain on the roof all night");
+    QTest::newRow("RTF, its words after a long font table")
+        << QStringLiteral("{\\rtf1\\ansi%1 Heron at the quay}").arg(fonts) << text("Heron at the quay");
+    // A shorter font table, then spaces, so that the first 1,024 bytes end inside "motionless".
+    const QString head = QStringLiteral("{\\rtf1\\ansi{\\fonttbl") +
+                         QStringLiteral("{\\f0\\fswiss Liberation Sans;}").repeated(20) + QLatin1Char('}');
+    const QString words = text(" Heron stood motionless");
+    const QString padded = head + QString(1024 - head.size() - words.indexOf(text("tionless")), QLatin1Char(' ')) + words;
+    QTest::newRow("RTF whose head ends inside its third word")
+        << padded + QString(text(" x")).repeated(20) + QLatin1Char('}') << text("Heron stood motionless x x x x x...");
+    QTest::newRow("RTF of more words than a row shows")
+        << text("{\\rtf1 one two {\\b three} four five six seven eight nine}") << text("one two three four five six seven eight...");
+    QTest::newRow("an empty entry") << QString() << QString();
+}
+
+void DiaryGlanceTest::openingWordsOfAnyEntry()
+{
+    Fixture fixture;
+    QVERIFY(fixture.ok);
+    QFETCH(QString, entry);
+    QVERIFY(addEntry(*fixture.store, text("2022-06-01"), entry));
+    const QList<DiaryGlance::Row> rows = DiaryGlance(*fixture.store).day(QDate(2022, 6, 1));
+    QCOMPARE(rows.size(), 1);
+    QVERIFY(rows.first().readable);
+    QTEST(rows.first().opening, "opening");
 }
 
 void DiaryGlanceTest::onThisDay_data()
