@@ -48,10 +48,12 @@ GlanceWindow::GlanceWindow(QWidget *parent)
     status->setWordWrap(true);
     status->hide();
     pages->setObjectName(QStringLiteral("pages"));
+    // The access keys of the pages are none of the main window's menus (F, E, T, H): its menu
+    // bar answers them in this window too.
     pages->addTab(makeMonthPage(), QStringLiteral("&Month"));
     pages->addTab(makeYearPage(), QStringLiteral("&Year"));
-    pages->addTab(makeOnThisDayPage(), QStringLiteral("On &This Day"));
-    pages->addTab(makeFiguresPage(), QStringLiteral("&Figures"));
+    pages->addTab(makeOnThisDayPage(), QStringLiteral("On This &Day"));
+    pages->addTab(makeFiguresPage(), QStringLiteral("F&igures"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages, 1);
     layout->addWidget(status);

@@ -58,8 +58,9 @@ void MonthChart::setMonths(const QMap<int, QList<int>> &perMonth)
     series->attachAxis(axisX);
     auto *axisY = new QValueAxis;
     axisY->setLabelFormat(QStringLiteral("%d"));
-    axisY->setRange(0, std::max(most, 1));
-    axisY->setTickCount(std::min(std::max(most, 1), 4) + 1);
+    axisY->setRange(0, std::max(most, 4));
+    // Whole numbers of entries at round steps.
+    axisY->applyNiceNumbers();
     chart->addAxis(axisY, Qt::AlignLeft);
     series->attachAxis(axisY);
     QChart *old = m_view->chart();

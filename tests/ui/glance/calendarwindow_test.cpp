@@ -152,6 +152,10 @@ void CalendarWindowTest::escapeClosesAndHelpKeyOpensItsSection()
     QTRY_VERIFY(window->helpWindow() && window->helpWindow()->isVisible());
     QVERIFY(window->helpWindow()->sectionsMatching(QStringLiteral("Ctrl+Shift+D")).contains(GlanceController::helpSection()));
     QVERIFY(window->helpWindow()->browser->toPlainText().contains(GlanceController::helpSection()));
+    // The section's picture of the window ships inside the program.
+    const QVariant picture = window->helpWindow()->browser->loadResource(QTextDocument::ImageResource,
+                                                                         QUrl(QStringLiteral("qrc:/help/calendar.png")));
+    QVERIFY(picture.isValid() && !picture.toByteArray().isEmpty());
     for (QWidget *focus : {static_cast<QWidget *>(glance.dayList), static_cast<QWidget *>(glance.calendar)}) {
         window->mnuCalendar_Click();
         QVERIFY(glance.isVisible());
