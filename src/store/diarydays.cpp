@@ -162,6 +162,15 @@ QDate DiaryStore::firstDate() const
     return first;
 }
 
+qint64 DiaryStore::dataVersion() const
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    if (!connection)
+        return 0;
+    SqliteStatement pragma(connection, "PRAGMA data_version");
+    return pragma.prepared() && sqlite3_step(pragma.get()) == SQLITE_ROW ? sqlite3_column_int64(pragma.get(), 0) : 0;
+}
+
 std::optional<QString> DiaryStore::openingWords(qint64 id, int count) const
 {
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;

@@ -291,6 +291,9 @@ public:
     /** Whether entries carry their words: the search index is in step with them (in the file of
      *  a plain diary, in memory for an unlocked encrypted one). */
     bool wordsCounted() const;
+    /** Changes whenever another connection (another program) commits to the diary file; this
+     *  store's own writes are counted by writeCount(). 0 when no diary is open. */
+    qint64 dataVersion() const;
     /** The first words of an entry's text, at most count of them; nothing when its text cannot
      *  be read (a locked diary, or an entry gone). */
     std::optional<QString> openingWords(qint64 id, int count) const;

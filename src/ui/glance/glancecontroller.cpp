@@ -24,7 +24,8 @@ QString GlanceController::helpSection()
 
 GlanceController::Stamp GlanceController::stamp() const
 {
-    return Stamp{m_store.writeCount(), m_store.fileGeneration(), m_store.wordsCounted(), m_store.isLocked(),
+    return Stamp{m_store.writeCount(), m_store.fileGeneration(), m_store.dataVersion(), m_store.wordsCounted(),
+                 m_store.isLocked(),
                  m_store.recordCount(), m_clock.today()};
 }
 
@@ -43,6 +44,8 @@ void GlanceController::showWindow()
         connect(m_window, &GlanceWindow::yearStepped, this, [this](int by) { showYear(m_year + by); });
         connect(m_window, &GlanceWindow::pageShown, this, [this](int page) { showPage(page); });
         connect(m_window, &GlanceWindow::helpRequested, this, &GlanceController::helpRequested);
+        // Another program may have written to the diary while the person was away from the window.
+        connect(m_window, &GlanceWindow::activated, this, &GlanceController::refresh);
         // First shown over the main window, a little in from its corner, so both stay in view.
         m_window->move(m_mainWindow->frameGeometry().topLeft() + QPoint(60, 60));
         m_window->resize(m_window->sizeHint().expandedTo(QSize(560, 460)));

@@ -24,7 +24,8 @@ public:
     /** Opens the window, or brings it to the front as it was. */
     void showWindow();
     /** The diary may have changed (a save, a deletion, a move that wrote an edit, an import, a
-     *  merge, an unlock, the search index ready): the page shown is read again when it did. */
+     *  merge, an unlock, the search index ready, another program's write seen when the window
+     *  comes to the front): the page shown is read again when it did. */
     void refresh();
 
     GlanceWindow *window() const;
@@ -50,6 +51,7 @@ private:
     {
         quint64 writes = 0;
         quint64 file = 0;
+        qint64 others = 0;
         bool wordsCounted = false;
         bool locked = false;
         int records = 0;

@@ -262,6 +262,8 @@ void GlanceWindow::setStatus(const QString &text)
 
 bool GlanceWindow::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        emit activated();
     // F1 here is help on this window, not the main window's guide that its menu offers.
     if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
         event->accept();

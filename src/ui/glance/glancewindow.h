@@ -70,6 +70,8 @@ signals:
     /** Enter or a double-click on a row. */
     void entryChosen(qint64 id);
     void pageShown(int page);
+    /** The window came to the front. */
+    void activated();
     /** F1: the guide's section on this window. */
     void helpRequested();
 

@@ -101,6 +101,7 @@ private slots:
     void dayWithSeveralEntriesListsThemToChoose();
     void windowFollowsASaveAndADelete();
     void figuresPageShowsTheDiarysFigures();
+    void anotherProgramsEntryShowsWhenTheWindowComesBack();
 };
 
 void CalendarWindowTest::commandStandsAfterSearchEntriesOnEveryPage()
@@ -310,6 +311,22 @@ void CalendarWindowTest::figuresPageShowsTheDiarysFigures()
     Diary::addEntry(*window, QStringLiteral("2026-03-03"), QStringLiteral("A gap filled"));
     QCOMPARE(glance.figuresText->text().split(QLatin1Char('\n')).value(0), QStringLiteral("Entries: 7"));
     QCOMPARE(glance.figuresText->text().split(QLatin1Char('\n')).value(6), QStringLiteral("Current run: 4 days"));
+}
+
+void CalendarWindowTest::anotherProgramsEntryShowsWhenTheWindowComesBack()
+{
+    Diary diary;
+    const std::unique_ptr<Main> window = diary.start();
+    Diary::fill(*window);
+    GlanceWindow &glance = Diary::open(*window, GlanceWindow::MonthPage);
+    QVERIFY(!Diary::bold(glance, QDate(2026, 3, 20)));
+    RawDiary::sql(diary.state.DataPath, QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") "
+                                                       "VALUES ('2026-03-20', 'Written by another program')"));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&glance, &activate);
+    QVERIFY(Diary::bold(glance, QDate(2026, 3, 20)));
+    glance.calendar->setSelectedDate(QDate(2026, 3, 20));
+    QCOMPARE(Diary::rows(*glance.dayList), QStringList{QStringLiteral("2026-03-20  Written by another program")});
 }
 
 QTEST_MAIN(CalendarWindowTest)
