@@ -137,7 +137,10 @@ void GlanceController::openDay(const QDate &date)
         openEntry(rows.first().id);
         return;
     }
-    // Several entries, or none: the day is shown in the month with its rows, to choose from.
+    // A day without entries in the year's grid opens nothing and leaves the grid in view.
+    if (rows.isEmpty() && m_window->pages->currentIndex() != GlanceWindow::MonthPage)
+        return;
+    // Several entries: the day is shown in the month with its rows, to choose from.
     if (m_window->pages->currentIndex() != GlanceWindow::MonthPage)
         m_window->pages->setCurrentIndex(GlanceWindow::MonthPage);
     if (m_window->calendar->selectedDate() != date)

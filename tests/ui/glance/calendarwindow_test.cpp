@@ -250,6 +250,10 @@ void CalendarWindowTest::dayWithSeveralEntriesListsThemToChoose()
     GlanceWindow &glance = Diary::open(*window, GlanceWindow::YearPage);
     QVERIFY(QTest::qWaitForWindowExposed(&glance));
     QCOMPARE(glance.yearGrid->toolTipFor(QDate(2026, 3, 4)).endsWith(QLatin1String(": 2 entries, 6 words")), true);
+    // A click on a day without entries does nothing.
+    QTest::mouseClick(glance.yearGrid, Qt::LeftButton, {}, glance.yearGrid->cellRect(QDate(2026, 3, 3)).center());
+    QCOMPARE(glance.pages->currentIndex(), int(GlanceWindow::YearPage));
+    QCOMPARE(diary.state.ScreenMode, ModeMenu);
     // A click on a day of two entries opens neither: the month lists both, to choose from.
     QTest::mouseClick(glance.yearGrid, Qt::LeftButton, {}, glance.yearGrid->cellRect(QDate(2026, 3, 4)).center());
     QCOMPARE(diary.state.ScreenMode, ModeMenu);
