@@ -110,6 +110,7 @@ private slots:
     void onThisDay();
     void figuresOfTheDiary();
     void undatedEntryIsInNoCalendar();
+    void manyEntriesCarryTheirWords();
     void rowAddedWhileOpenIsShownAndCountedOnceIndexed();
     void savesDeletionsAndNewDatesAreFollowed();
     void lockedDiaryShowsDaysOnlyAndUnlockedCountsInMemory();
@@ -264,6 +265,46 @@ void DiaryGlanceTest::undatedEntryIsInNoCalendar()
     for (const DatedEntry &entry : *all)
         QVERIFY(entry.entryDate != text("someday"));
     QCOMPARE(fixture.store->firstDate(), QDate(2023, 3, 5));
+}
+
+void DiaryGlanceTest::manyEntriesCarryTheirWords()
+{
+    // More entries than are looked up one by one: their words are read in one pass.
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("diary.mdb"));
+    {
+        DiaryStore store;
+        QVERIFY(store.open(path));
+    }
+    const int count = 1500;
+    RawDiary::sql(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                       "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") "
+                                       "SELECT date('2020-01-01', '+' || i || ' days'), "
+                                       "substr('w w w w w w w', 1, 2 * (i % 7) + 1) FROM n")
+                            .arg(count - 1));
+    DiaryStore store;
+    QVERIFY(store.open(path));
+    QVERIFY(store.buildSearchIndex());
+    // One more row another tool adds now, without a key yet, among them.
+    RawDiary::sql(path, QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2020-06-01', 'x y')"));
+    QVERIFY(store.buildSearchIndex());
+    const std::optional<QList<DatedEntry>> all = store.entriesDated(QDate(2020, 1, 1), QDate(2030, 1, 1));
+    QVERIFY(all);
+    QCOMPARE(all->size(), count + 1);
+    qint64 expected = 2;
+    for (int i = 0; i < count; ++i)
+        expected += i % 7 + 1;
+    qint64 words = 0;
+    for (const DatedEntry &entry : *all) {
+        const int i = static_cast<int>(QDate(2020, 1, 1).daysTo(entry.date));
+        if (entry.entryDate == text("2020-06-01") && entry.words == 2)
+            continue;
+        QCOMPARE(entry.words, i % 7 + 1);
+        words += entry.words;
+    }
+    QCOMPARE(words + 2, expected);
+    QCOMPARE(DiaryGlance(store).figures(QDate(2024, 2, 8)).words, expected);
+    QCOMPARE(DiaryGlance(store).figures(QDate(2024, 2, 8)).longestRun, count);
 }
 
 void DiaryGlanceTest::rowAddedWhileOpenIsShownAndCountedOnceIndexed()
