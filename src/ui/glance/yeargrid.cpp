@@ -1,6 +1,7 @@
 #include "ui/glance/yeargrid.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,6 +39,7 @@ YearGrid::YearGrid(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("yearGrid"));
     setAccessibleName(QStringLiteral("The year's days"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void YearGrid::setYear(int year, const QMap<QDate, DayTally> &days, bool wordsCounted, const QDate &today)
@@ -46,6 +48,9 @@ void YearGrid::setYear(int year, const QMap<QDate, DayTally> &days, bool wordsCo
     m_days = days;
     m_wordsCounted = wordsCounted;
     m_today = today;
+    if (m_current.year() != year)
+        m_current = today.year() == year ? today : QDate(year, 1, 1);
+    setAccessibleDescription(toolTipFor(m_current));
     updateGeometry();
     update();
 }
@@ -150,6 +155,45 @@ void YearGrid::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
+void YearGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (m_year == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    int days = 0;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        days = -1;
+        break;
+    case Qt::Key_Down:
+        days = 1;
+        break;
+    case Qt::Key_Left:
+        days = -7;
+        break;
+    case Qt::Key_Right:
+        days = 7;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        emit dayClicked(m_current);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QDate next = m_current.addDays(days);
+    if (next.year() != m_year)
+        return;
+    m_current = next;
+    // What pointing would tell is told for the day the keys reach, and read out by a screen reader.
+    setAccessibleDescription(toolTipFor(m_current));
+    QToolTip::showText(mapToGlobal(cellRect(m_current).bottomRight()), toolTipFor(m_current), this);
+    update();
+}
+
 void YearGrid::paintEvent(QPaintEvent *)
 {
     if (m_year == 0)
@@ -186,6 +230,12 @@ void YearGrid::paintEvent(QPaintEvent *)
         outline.setWidth(2);
         painter.setPen(outline);
         painter.drawRect(cellRect(m_today).adjusted(-1, -1, 0, 0));
+    }
+    if (hasFocus()) {
+        QPen dashed(palette().color(QPalette::Highlight));
+        dashed.setStyle(Qt::DotLine);
+        painter.setPen(dashed);
+        painter.drawRect(cellRect(m_current).adjusted(-2, -2, 1, 1));
     }
     // The key: the shades in order, from none to the most words.
     const int keyTop = Top + 7 * Step + 6;

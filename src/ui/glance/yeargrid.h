@@ -38,6 +38,9 @@ public:
     QDate dateAt(const QPoint &point) const;
     /** What pointing at a day tells. */
     QString toolTipFor(const QDate &date) const;
+    /** The day the keys stand on: the arrows move it a day (up, down) or a week (left, right),
+     *  Enter or Space opens it as a click does. */
+    QDate currentDate() const { return m_current; }
     /** The colour of a shade on this widget's palette. */
     QColor colourOf(int shade) const;
 
@@ -51,6 +54,7 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     /** The column and row of a day. */
@@ -61,4 +65,5 @@ private:
     QMap<QDate, DayTally> m_days;
     bool m_wordsCounted = true;
     QDate m_today;
+    QDate m_current;
 };

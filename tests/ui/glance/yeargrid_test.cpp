@@ -18,6 +18,7 @@ private slots:
     void shadesAreOneHueInStepsOnLightAndDark();
     void pointingTellsDateAndCounts();
     void clickTellsTheDay();
+    void keysMoveByDayAndWeekAndOpen();
 };
 
 void YearGridTest::cleanup()
@@ -173,6 +174,33 @@ void YearGridTest::clickTellsTheDay()
     // Between the squares nothing is clicked.
     QTest::mouseClick(&grid, Qt::LeftButton, {}, QPoint(1, 1));
     QCOMPARE(clicked.size(), 1);
+}
+
+void YearGridTest::keysMoveByDayAndWeekAndOpen()
+{
+    YearGrid grid;
+    grid.setYear(2026, {}, true, QDate(2026, 3, 5));
+    QCOMPARE(grid.currentDate(), QDate(2026, 3, 5));
+    QVERIFY(grid.focusPolicy() & Qt::TabFocus);
+    QSignalSpy clicked(&grid, &YearGrid::dayClicked);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QCOMPARE(grid.currentDate(), QDate(2026, 3, 6));
+    QTest::keyClick(&grid, Qt::Key_Right);
+    QCOMPARE(grid.currentDate(), QDate(2026, 3, 13));
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QCOMPARE(grid.currentDate(), QDate(2026, 2, 26));
+    QCOMPARE(grid.accessibleDescription(), grid.toolTipFor(QDate(2026, 2, 26)));
+    QTest::keyClick(&grid, Qt::Key_Return);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(clicked.first().first().toDate(), QDate(2026, 2, 26));
+    // The keys stop at the year's ends.
+    grid.setYear(2025, {}, true, QDate(2026, 3, 5));
+    QCOMPARE(grid.currentDate(), QDate(2025, 1, 1));
+    QTest::keyClick(&grid, Qt::Key_Up);
+    QTest::keyClick(&grid, Qt::Key_Left);
+    QCOMPARE(grid.currentDate(), QDate(2025, 1, 1));
 }
 
 QTEST_MAIN(YearGridTest)
