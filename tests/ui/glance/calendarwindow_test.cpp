@@ -8,6 +8,7 @@
 #include "ui/glance/yeargrid.h"
 #include "ui/main/entrybinding.h"
 #include "ui/main/main.h"
+#include "ui/main/searchcontroller.h"
 
 #include "../main/diaryrun.h"
 
@@ -102,6 +103,7 @@ private slots:
     void windowFollowsASaveAndADelete();
     void figuresPageShowsTheDiarysFigures();
     void anotherProgramsEntryShowsWhenTheWindowComesBack();
+    void lockedDiaryShowsDaysAndUnlockedOneItsWords();
 };
 
 void CalendarWindowTest::commandStandsAfterSearchEntriesOnEveryPage()
@@ -331,6 +333,48 @@ void CalendarWindowTest::anotherProgramsEntryShowsWhenTheWindowComesBack()
     QVERIFY(Diary::bold(glance, QDate(2026, 3, 20)));
     glance.calendar->setSelectedDate(QDate(2026, 3, 20));
     QCOMPARE(Diary::rows(*glance.dayList), QStringList{QStringLiteral("2026-03-20  Written by another program")});
+}
+
+void CalendarWindowTest::lockedDiaryShowsDaysAndUnlockedOneItsWords()
+{
+    const QString passPhrase = QStringLiteral("Blue Sky at Night");
+    Diary diary;
+    {
+        DiaryStore store;
+        QVERIFY(store.open(diary.state.DataPath));
+        for (const QString &date : {QStringLiteral("2026-03-02"), QStringLiteral("2026-03-05")}) {
+            QVERIFY(store.addNew());
+            QVERIFY(store.updateRecord(PendingEdit{date, QStringLiteral("Sealed words of ") + date}));
+        }
+        QVERIFY(store.encryptEntries(passPhrase));
+    }
+    {
+        // No password given: the days show, their words and first lines do not.
+        const std::unique_ptr<Main> window = diary.start();
+        QVERIFY(window->diary().isLocked());
+        GlanceWindow &glance = Diary::open(*window, GlanceWindow::MonthPage);
+        QVERIFY(Diary::bold(glance, QDate(2026, 3, 2)));
+        QVERIFY(Diary::bold(glance, QDate(2026, 3, 5)));
+        QCOMPARE(Diary::rows(*glance.dayList), QStringList{QStringLiteral("2026-03-05  (encrypted)")});
+        glance.pages->setCurrentIndex(GlanceWindow::FiguresPage);
+        const QStringList lines = glance.figuresText->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("Entries: 2"));
+        QCOMPARE(lines.value(1), QStringLiteral("Words: counted once the diary's password is given"));
+        QCOMPARE(lines.value(2), QStringLiteral("Days written: 2"));
+    }
+    // With the password, the words are counted once the index in memory is built (the date in
+    // each text is three words of it).
+    diary.doubles.prompts.passwordAnswers = {passPhrase};
+    const std::unique_ptr<Main> window = diary.start();
+    QVERIFY(!window->diary().isLocked());
+    GlanceWindow &glance = Diary::open(*window, GlanceWindow::FiguresPage);
+    QCOMPARE(glance.figuresText->text().split(QLatin1Char('\n')).value(1),
+             QStringLiteral("Words: counted once the search index is ready"));
+    window->search().waitForBuild();
+    QCOMPARE(glance.figuresText->text().split(QLatin1Char('\n')).value(1), QStringLiteral("Words: 12"));
+    glance.pages->setCurrentIndex(GlanceWindow::MonthPage);
+    QCOMPARE(Diary::rows(*glance.dayList), QStringList{QStringLiteral("2026-03-05  Sealed words of 2026-03-05")});
+    QVERIFY(!RawDiary::fileBytes(diary.state.DataPath).contains("Sealed words"));
 }
 
 QTEST_MAIN(CalendarWindowTest)
