@@ -6,10 +6,13 @@
 // BM_YearGrid: the year's days with their words, put into the grid and painted once;
 // BM_OnThisDay: today's date in every earlier year, with each entry's first words;
 // BM_Figures: the whole diary's figures (every dated entry and its words), with the memory the
-// run adds. References in the same run: BM_ListAllDates, every date of the diary as the Goto list
+// run adds. BM_YearGridEncrypted, BM_FiguresEncrypted: the same over the diary encrypted and
+// unlocked, its words in the search index in memory (built once, before the runs). References in the same run: BM_ListAllDates, every date of the diary as the Goto list
 // reads them, and BM_RawMonthRange, SQLite alone counting one month's keys in the order's index.
 #include "diarygenerator.h"
 #include "store/diarystore.h"
+#include "store/entrycrypto.h"
+#include "store/memorysearchindex.h"
 #include "ui/glance/diaryglance.h"
 #include "ui/glance/yeargrid.h"
 
@@ -20,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -76,6 +80,24 @@ private:
     bool m_reset = false;
     long long m_before = 0;
 };
+
+// The encrypted copy, unlocked, with its index in memory: built once for every run.
+DiaryStore &encryptedDiary()
+{
+    static DiaryStore *store = [] {
+        auto *opened = new DiaryStore;
+        opened->open(diaryCopy(Entries, true));
+        opened->unlock(benchPassPhrase());
+        std::unique_ptr<EntryCrypto> key = opened->beginMemoryIndexBuild();
+        std::atomic_bool cancel = false;
+        QString error;
+        if (key)
+            opened->finishMemoryIndexBuild(
+                MemorySearchIndex::build(opened->path(), *key, opened->wrappedKey(), cancel, &error));
+        return opened;
+    }();
+    return *store;
+}
 
 struct OpenDiary
 {
@@ -174,6 +196,39 @@ void BM_Figures(benchmark::State &state)
     state.counters["words"] = static_cast<double>(figures.words);
 }
 
+void BM_YearGridEncrypted(benchmark::State &state)
+{
+    DiaryStore &store = encryptedDiary();
+    if (!store.wordsCounted())
+        state.SkipWithError("the index in memory is not ready");
+    const DiaryGlance glance(store);
+    YearGrid grid;
+    grid.resize(grid.sizeHint());
+    QPixmap canvas(grid.size());
+    int round = 0;
+    for (auto _ : state) {
+        const int year = 1991 + (round++ % 34);
+        grid.setYear(year, glance.year(year), true, QDate(2025, 3, 5));
+        grid.render(&canvas);
+    }
+}
+
+void BM_FiguresEncrypted(benchmark::State &state)
+{
+    DiaryStore &store = encryptedDiary();
+    if (!store.wordsCounted())
+        state.SkipWithError("the index in memory is not ready");
+    const DiaryGlance glance(store);
+    DiaryFigures figures;
+    const MemoryWatch memory;
+    for (auto _ : state) {
+        figures = glance.figures(QDate(2025, 8, 1));
+        benchmark::DoNotOptimize(figures.words);
+    }
+    memory.report(state);
+    state.counters["words"] = static_cast<double>(figures.words);
+}
+
 void BM_ListAllDates(benchmark::State &state)
 {
     OpenDiary diary;
@@ -216,4 +271,6 @@ BENCHMARK(BM_DayRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_YearGrid)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OnThisDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Figures)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_YearGridEncrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FiguresEncrypted)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListAllDates)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -108,7 +108,18 @@ std::optional<QList<DatedEntry>> DiaryStore::entriesDated(const QDate &from, con
         return entries;
     // The index of a plain diary is in its file; an encrypted diary's only in memory.
     sqlite3 *index = d->encrypted ? d->memoryIndex->connection() : connection;
-    if (index == connection && entries.size() > 1000) {
+    if (index != connection && entries.size() > 5000) {
+        // Most of an encrypted diary: its index in memory is read whole, in one pass.
+        SqliteStatement sizes(index, "SELECT \"id\", \"sz\" FROM \"Entry Words_docsize\"");
+        if (sizes.prepared()) {
+            QHash<qint64, int> wordsById;
+            wordsById.reserve(entries.size());
+            while (sqlite3_step(sizes.get()) == SQLITE_ROW)
+                wordsById.insert(sqlite3_column_int64(sizes.get(), 0), qMax(0, firstVarint(sizes.bytes(1))));
+            for (DatedEntry &entry : entries)
+                entry.words = wordsById.value(entry.id, 0);
+        }
+    } else if (index == connection && entries.size() > 1000) {
         // Many entries: their words are read in one pass over the span, beside their keys.
         SqliteStatement sizes(connection, "SELECT d.\"Id\", w.\"sz\" FROM \"Date Sort\" d "
                                           "JOIN \"Entry Words_docsize\" w ON w.\"id\" = d.\"Id\" "

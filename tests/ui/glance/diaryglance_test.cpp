@@ -110,6 +110,7 @@ private slots:
     void onThisDay();
     void figuresOfTheDiary();
     void undatedEntryIsInNoCalendar();
+    void manyEntriesCarryTheirWords_data();
     void manyEntriesCarryTheirWords();
     void rowAddedWhileOpenIsShownAndCountedOnceIndexed();
     void savesDeletionsAndNewDatesAreFollowed();
@@ -267,8 +268,16 @@ void DiaryGlanceTest::undatedEntryIsInNoCalendar()
     QCOMPARE(fixture.store->firstDate(), QDate(2023, 3, 5));
 }
 
+void DiaryGlanceTest::manyEntriesCarryTheirWords_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("plain: the words beside the keys in the file") << false;
+    QTest::newRow("encrypted: the index in memory read whole") << true;
+}
+
 void DiaryGlanceTest::manyEntriesCarryTheirWords()
 {
+    QFETCH(bool, encrypted);
     // More entries than are looked up one by one: their words are read in one pass.
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("diary.mdb"));
@@ -276,7 +285,7 @@ void DiaryGlanceTest::manyEntriesCarryTheirWords()
         DiaryStore store;
         QVERIFY(store.open(path));
     }
-    const int count = 1500;
+    const int count = 6000;
     RawDiary::sql(path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                                        "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") "
                                        "SELECT date('2020-01-01', '+' || i || ' days'), "
@@ -288,7 +297,17 @@ void DiaryGlanceTest::manyEntriesCarryTheirWords()
     // One more row another tool adds now, without a key yet, among them.
     RawDiary::sql(path, QStringLiteral("INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2020-06-01', 'x y')"));
     QVERIFY(store.buildSearchIndex());
-    const std::optional<QList<DatedEntry>> all = store.entriesDated(QDate(2020, 1, 1), QDate(2030, 1, 1));
+    if (encrypted) {
+        QVERIFY(store.encryptEntries(PassPhrase));
+        const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
+        QVERIFY(key);
+        std::atomic_bool cancel = false;
+        QString error;
+        QVERIFY(store.finishMemoryIndexBuild(
+            MemorySearchIndex::build(store.path(), *key, store.wrappedKey(), cancel, &error)));
+    }
+    QVERIFY(store.wordsCounted());
+    const std::optional<QList<DatedEntry>> all = store.entriesDated(QDate(2020, 1, 1), QDate(2040, 1, 1));
     QVERIFY(all);
     QCOMPARE(all->size(), count + 1);
     qint64 expected = 2;
