@@ -6,13 +6,15 @@ set -euo pipefail
 QUILLO_PACKAGES=(
     cmake ninja-build g++ pkg-config libbenchmark-dev libsqlite3-dev
     qt6-base-dev libqt6sql6-sqlite libsodium-dev fonts-liberation libx11-dev
-    qt6-charts-dev libqt6opengl6-dev
 )
 QUILLO_TEST_PACKAGES=(
     xvfb xauth xdotool poppler-utils imagemagick sqlite3 clang libclang-rt-14-dev
     desktop-file-utils appstream dpkg-dev file lintian man-db libreoffice-writer-nogui openbox x11-utils
     syncthing python3
 )
+
+# The Calendar window's chart: Qt Charts, whose CMake package also needs Qt OpenGL's.
+QUILLO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
 
 quillo_install_missing() {
     local missing=()
