@@ -153,23 +153,37 @@ std::optional<QList<DatedEntry>> DiaryStore::entriesDated(const QDate &from, con
     return entries;
 }
 
-QDate DiaryStore::firstDate() const
+std::optional<QDate> DiaryStore::firstDate(QString *error) const
 {
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    const auto fail = [error](const QString &text) -> std::optional<QDate> {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
     if (!connection)
-        return QDate();
+        return fail(QStringLiteral("No diary is open."));
     // Keys of undated rows begin with "~", after every digit.
     SqliteStatement select(connection, "SELECT \"Sort Key\" FROM \"Date Sort\" WHERE \"Sort Key\" > '' "
                                        "ORDER BY \"Sort Key\" LIMIT 1");
+    if (!select.prepared())
+        return fail(Sqlite::errorOf(connection));
     QDate first;
-    if (select.prepared() && sqlite3_step(select.get()) == SQLITE_ROW)
+    int status = sqlite3_step(select.get());
+    if (status == SQLITE_ROW)
         first = dateOfKey(select.bytes(0));
+    else if (status != SQLITE_DONE)
+        return fail(Sqlite::errorOf(connection));
     SqliteStatement unkeyed(connection, "SELECT \"Entry Date\" FROM \"Date Sort\" WHERE \"Sort Key\" = ''");
-    while (unkeyed.prepared() && sqlite3_step(unkeyed.get()) == SQLITE_ROW) {
+    if (!unkeyed.prepared())
+        return fail(Sqlite::errorOf(connection));
+    while ((status = sqlite3_step(unkeyed.get())) == SQLITE_ROW) {
         const QDate date = SortKey::dateOf(StoredText::decode(unkeyed.bytes(0)));
         if (date.isValid() && (!first.isValid() || date < first))
             first = date;
     }
+    if (status != SQLITE_DONE)
+        return fail(Sqlite::errorOf(connection));
     return first;
 }
 

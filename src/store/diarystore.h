@@ -286,8 +286,9 @@ public:
      *  count of words when wordsCounted(). Reads only the order's index and the index of words. */
     std::optional<QList<DatedEntry>> entriesDated(const QDate &from, const QDate &to, bool words = true,
                                                   QString *error = nullptr) const;
-    /** The day of the first dated entry; invalid when none has a date. */
-    QDate firstDate() const;
+    /** The day of the first dated entry; invalid when none has a date; nothing when the diary
+     *  cannot be read. */
+    std::optional<QDate> firstDate(QString *error = nullptr) const;
     /** Whether entries carry their words: the search index is in step with them (in the file of
      *  a plain diary, in memory for an unlocked encrypted one). */
     bool wordsCounted() const;

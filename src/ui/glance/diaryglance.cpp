@@ -51,11 +51,11 @@ QList<DiaryGlance::Row> DiaryGlance::day(const QDate &date) const
 QList<DiaryGlance::Row> DiaryGlance::onThisDay(const QDate &today) const
 {
     m_error.clear();
-    const QDate first = m_store.firstDate();
+    const std::optional<QDate> first = m_store.firstDate(&m_error);
     QList<Row> found;
-    if (!first.isValid())
+    if (!first || !first->isValid())
         return found;
-    for (const Anniversaries::Day &day : Anniversaries::of(today, first.year())) {
+    for (const Anniversaries::Day &day : Anniversaries::of(today, first->year())) {
         const std::optional<QList<DatedEntry>> entries = m_store.entriesDated(day.date, day.date, false, &m_error);
         if (!entries)
             return {};

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -104,6 +105,7 @@ private slots:
     void figuresPageShowsTheDiarysFigures();
     void anotherProgramsEntryShowsWhenTheWindowComesBack();
     void lockedDiaryShowsDaysAndUnlockedOneItsWords();
+    void fileThatIsNoDiaryIsToldOnEveryPage();
 };
 
 void CalendarWindowTest::commandStandsAfterSearchEntriesOnEveryPage()
@@ -375,6 +377,25 @@ void CalendarWindowTest::lockedDiaryShowsDaysAndUnlockedOneItsWords()
     glance.pages->setCurrentIndex(GlanceWindow::MonthPage);
     QCOMPARE(Diary::rows(*glance.dayList), QStringList{QStringLiteral("2026-03-05  Sealed words of 2026-03-05")});
     QVERIFY(!RawDiary::fileBytes(diary.state.DataPath).contains("Sealed words"));
+}
+
+void CalendarWindowTest::fileThatIsNoDiaryIsToldOnEveryPage()
+{
+    Diary diary;
+    QFile notADiary(diary.state.DataPath);
+    QVERIFY(notADiary.open(QIODevice::WriteOnly));
+    notADiary.write("Dear diary, this is a letter, not a database.\n");
+    notADiary.close();
+    const std::unique_ptr<Main> window = diary.start();
+    QVERIFY(!window->diary().isOpen());
+    for (const int page : {GlanceWindow::MonthPage, GlanceWindow::YearPage, GlanceWindow::OnThisDayPage,
+                           GlanceWindow::FiguresPage}) {
+        GlanceWindow &glance = Diary::open(*window, page);
+        QVERIFY2(!glance.status->isHidden(), qPrintable(QString::number(page)));
+        QCOMPARE(glance.status->text(), QStringLiteral("The diary could not be read: No diary is open."));
+    }
+    // The file is left as it was.
+    QVERIFY(RawDiary::fileBytes(diary.state.DataPath).startsWith("Dear diary"));
 }
 
 QTEST_MAIN(CalendarWindowTest)

@@ -265,7 +265,7 @@ void DiaryGlanceTest::undatedEntryIsInNoCalendar()
     QCOMPARE(all->size(), 8);
     for (const DatedEntry &entry : *all)
         QVERIFY(entry.entryDate != text("someday"));
-    QCOMPARE(fixture.store->firstDate(), QDate(2023, 3, 5));
+    QCOMPARE(fixture.store->firstDate(), std::optional<QDate>(QDate(2023, 3, 5)));
 }
 
 void DiaryGlanceTest::manyEntriesCarryTheirWords_data()
