@@ -13,6 +13,9 @@ QUILLO_TEST_PACKAGES=(
     syncthing python3 hunspell-en-us hunspell-de-de hunspell-pl hunspell-en-gb
 )
 
+# The Calendar window's chart: Qt Charts, whose CMake package also needs Qt OpenGL's.
+QUILLO_PACKAGES+=(qt6-charts-dev libqt6opengl6-dev)
+
 quillo_install_missing() {
     local missing=()
     local package

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/datedentry.h"
 #include "store/datelist.h"
 #include "store/result.h"
 #include "store/storedentry.h"
@@ -278,6 +279,25 @@ public:
     SearchHit searchHit(qint64 id, const SearchQuery &query) const;
     /** The same for several entries at once, e.g. a screen of rows, in the order given. */
     QList<SearchHit> searchHits(const QList<qint64> &ids, const SearchQuery &query) const;
+
+    // The diary by its days.
+    /** The entries whose dates fall from one day to another (both included), in the diary's
+     *  order; entries whose date is no date are never among them. With words, each carries its
+     *  count of words when wordsCounted(). Reads only the order's index and the index of words. */
+    std::optional<QList<DatedEntry>> entriesDated(const QDate &from, const QDate &to, bool words = true,
+                                                  QString *error = nullptr) const;
+    /** The day of the first dated entry; invalid when none has a date; nothing when the diary
+     *  cannot be read. */
+    std::optional<QDate> firstDate(QString *error = nullptr) const;
+    /** Whether entries carry their words: the search index is in step with them (in the file of
+     *  a plain diary, in memory for an unlocked encrypted one). */
+    bool wordsCounted() const;
+    /** Changes whenever another connection (another program) commits to the diary file; this
+     *  store's own writes are counted by writeCount(). 0 when no diary is open. */
+    qint64 dataVersion() const;
+    /** The first words of an entry's text, at most count of them; nothing when its text cannot
+     *  be read (a locked diary, or an entry gone). */
+    std::optional<QString> openingWords(qint64 id, int count) const;
 
     // Whole-diary export and import.
     /** Writes the bound controls' pending edit, as a move does before it; nothing when none. */

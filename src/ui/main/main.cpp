@@ -31,6 +31,7 @@
 #include "ui/main/datelistmodel.h"
 #include "ui/main/draftkeeper.h"
 #include "ui/main/entrybinding.h"
+#include "ui/glance/glancecontroller.h"
 #include "ui/main/gotopanel.h"
 #include "ui/main/idlecheckpoint.h"
 #include "ui/main/searchcontroller.h"
@@ -109,6 +110,7 @@ Main::Main(ProgramState &state, Services &services)
     m_store.setDraftMachine(RunInstance::machine());
     m_drafts = new DraftKeeper(m_store, *m_binding, *Entry, this);
     m_search = new SearchController(m_store, this);
+    m_glance = new GlanceController(m_store, m_services.clock, this);
     m_watcher = new DiaryWatcher(m_store, m_services, this, this);
     m_highlight = new SearchHighlight(*Entry, this);
     m_export = new ExportController(m_store, m_services, this);
@@ -261,6 +263,17 @@ void Main::connectCommands()
     connect(m_search, &SearchController::helpRequested, this, [this] {
         mnuContents_Click();
         m_help->openSection(Help::searchSection());
+    });
+    connect(menu.mnuCalendar, &QAction::triggered, this, &Main::mnuCalendar_Click);
+    connect(m_glance, &GlanceController::entryChosen, this, &Main::openGlanceEntry);
+    // The Calendar window follows the diary as the search results do, and counts the words
+    // once the index that holds them is ready.
+    connect(this, &Main::entrySaved, m_glance, &GlanceController::refresh);
+    connect(m_binding.get(), &EntryBinding::recordShown, m_glance, &GlanceController::refresh);
+    connect(m_search, &SearchController::indexReady, m_glance, &GlanceController::refresh);
+    connect(m_glance, &GlanceController::helpRequested, this, [this] {
+        mnuContents_Click();
+        m_help->openSection(GlanceController::helpSection());
     });
     connect(Command5, &QPushButton::clicked, this, &Main::Command5_Click);
     connect(GotoBox, &GotoPanel::rowChosen, this, &Main::DBList1_Pick);
@@ -702,17 +715,33 @@ void Main::openSearchResult(const QByteArray &bookmark, const SearchQuery &found
     // The search may run again while the entry opens (the move writes a pending edit): the
     // words to mark are kept as they were.
     const SearchQuery query = found;
+    if (openChosenEntry(bookmark))
+        m_highlight->show(query);
+}
+
+bool Main::openChosenEntry(const QByteArray &bookmark)
+{
     if (!m_store.hasBookmark(bookmark)) {
         reportFailure(QStringLiteral("That entry cannot be opened here: it was deleted, or another program added it "
                                      "after Quillo 96 opened the diary."));
-        return;
+        return false;
     }
     DBList1_Pick(bookmark);
     if (m_store.bookmark() != bookmark)
-        return;
+        return false;
     if (m_state.ScreenMode != ModeEntry)
         showEntryViewPage();
-    m_highlight->show(query);
+    return true;
+}
+
+void Main::mnuCalendar_Click()
+{
+    m_glance->showWindow();
+}
+
+void Main::openGlanceEntry(const QByteArray &bookmark)
+{
+    openChosenEntry(bookmark);
 }
 
 void Main::mnuOptions_Click()

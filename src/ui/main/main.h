@@ -17,6 +17,7 @@ class Options;
 class EntryBinding;
 class EntrySpelling;
 class ExportController;
+class GlanceController;
 class ImportController;
 class GotoPanel;
 class IdleCheckpoint;
@@ -88,6 +89,13 @@ public:
      *  view, with the words found marked. */
     void openSearchResult(const QByteArray &bookmark, const SearchQuery &query);
     SearchController &search() { return *m_search; }
+
+    // The diary at a glance.
+    void mnuCalendar_Click();
+    /** Opens an entry chosen in the Calendar window, as a pick in the date list does, in the
+     *  entry view. */
+    void openGlanceEntry(const QByteArray &bookmark);
+    GlanceController &glance() { return *m_glance; }
 
     // The whole diary out, and entries in.
     void mnuExportDiary_Click();
@@ -173,6 +181,9 @@ private:
     QString diaryPath() const;
     /** Shows the entry view, from whichever page is shown. */
     void showEntryViewPage();
+    /** Opens the entry a search or the Calendar window chose, as a pick in the date list does,
+     *  in the entry view; whether it is the current record now. */
+    bool openChosenEntry(const QByteArray &bookmark);
     void createWelcomePage();
     void createMenuPage();
     void createEntryView();
@@ -200,6 +211,7 @@ private:
     RunInstance m_run;
     DraftKeeper *m_drafts = nullptr;
     SearchController *m_search = nullptr;
+    GlanceController *m_glance = nullptr;
     DiaryWatcher *m_watcher = nullptr;
     SearchHighlight *m_highlight = nullptr;
     EntrySpelling *m_spelling = nullptr;

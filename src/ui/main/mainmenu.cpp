@@ -77,6 +77,8 @@ MainMenu MainMenu::build(QMenuBar &bar)
                         QKeySequence(Qt::CTRL | Qt::Key_G));
     m.mnuSearchEntries = addItem(*m.mnuEdit, "mnuSearchEntries", QStringLiteral("&Search Entries..."),
                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    m.mnuCalendar = addItem(*m.mnuEdit, "mnuCalendar", QStringLiteral("Calen&dar..."),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
 
     m.mnuTools = addMenu(bar, "mnuTools", QStringLiteral("&Tools"));
     m.mnuPlug1 = addItem(*m.mnuTools, "mnuPlug1", QStringLiteral("Plugin 1"), {}, false);

@@ -32,6 +32,7 @@ struct MainMenu
     QAction *mnuFind;
     QAction *mnuGoto;
     QAction *mnuSearchEntries;
+    QAction *mnuCalendar;
 
     QMenu *mnuTools;
     QAction *mnuPlug1;

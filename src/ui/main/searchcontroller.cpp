@@ -78,6 +78,8 @@ bool SearchController::buildInFile()
     m_buildCancelled = cancelled;
     if (!built && !cancelled && m_window)
         m_window->setStatus(QStringLiteral("The search index could not be built: ") + built.error);
+    if (built)
+        emit indexReady();
     return built.ok;
 }
 
@@ -113,6 +115,8 @@ void SearchController::memoryBuildEnded(MemorySearchIndex *index, const QString 
     delete m_thread;
     m_thread = nullptr;
     const Result finished = m_store.finishMemoryIndexBuild(std::unique_ptr<MemorySearchIndex>(index));
+    if (finished)
+        emit indexReady();
     if (!m_window)
         return;
     // The search waiting for the index runs now. A build that failed is told, and tried again

@@ -56,6 +56,8 @@ signals:
     void entryChosen(const QByteArray &bookmark, const SearchQuery &query);
     /** F1 in the window. */
     void helpRequested();
+    /** An index was built: it holds the words of every entry now. */
+    void indexReady();
 
 private:
     /** Builds the index of a plain diary in its file; whether it is ready. */

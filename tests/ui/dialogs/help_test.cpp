@@ -28,6 +28,7 @@ void HelpTest::guideShipsInsideTheProgram()
                                   QStringLiteral("Spelling"), QStringLiteral("Pictures, lists and links"),
                                   QStringLiteral("Saving, and what Exit does"), QStringLiteral("Stepping through the diary"),
                                   QStringLiteral("The Goto panel"), QStringLiteral("Searching your entries"),
+                                  QStringLiteral("The diary at a glance"),
                                   QStringLiteral("Changing an entry's date"),
                                   QStringLiteral("Printing and exporting"), QStringLiteral("Exporting the whole diary"),
                                   QStringLiteral("Importing entries"), QStringLiteral("Protection and the Options"),
@@ -48,6 +49,7 @@ void HelpTest::search_data()
     QTest::newRow("a word in a title") << QStringLiteral("goto") << QStringList{QStringLiteral("The three pages"),
                                                                                  QStringLiteral("The Goto panel"),
                                                                                  QStringLiteral("Searching your entries"),
+                                                                                 QStringLiteral("The diary at a glance"),
                                                                                  QStringLiteral("Importing entries"),
                                                                                  QStringLiteral("Protection and the Options")};
     QTest::newRow("pictures") << QStringLiteral("insert picture")
