@@ -187,6 +187,18 @@ std::optional<QDate> DiaryStore::firstDate(QString *error) const
     return first;
 }
 
+std::optional<qint64> DiaryStore::entryCount(QString *error) const
+{
+    sqlite3 *connection = isOpen() ? d->handle() : nullptr;
+    SqliteStatement count(connection, "SELECT count(*) FROM \"Date Sort\"");
+    if (!connection || !count.prepared() || sqlite3_step(count.get()) != SQLITE_ROW) {
+        if (error)
+            *error = connection ? Sqlite::errorOf(connection) : QStringLiteral("No diary is open.");
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(count.get(), 0);
+}
+
 qint64 DiaryStore::dataVersion() const
 {
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;

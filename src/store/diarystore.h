@@ -286,6 +286,9 @@ public:
      *  count of words when wordsCounted(). Reads only the order's index and the index of words. */
     std::optional<QList<DatedEntry>> entriesDated(const QDate &from, const QDate &to, bool words = true,
                                                   QString *error = nullptr) const;
+    /** How many entries the diary file holds now, also those another program added since the
+     *  diary was opened; nothing when it cannot be read. */
+    std::optional<qint64> entryCount(QString *error = nullptr) const;
     /** The day of the first dated entry; invalid when none has a date; nothing when the diary
      *  cannot be read. */
     std::optional<QDate> firstDate(QString *error = nullptr) const;

@@ -42,9 +42,12 @@ bool add(const QString &folder, const QString &code, const QString &word, QStrin
     // Another run of the program may add a word at the same moment: one reads and writes the
     // list at a time, so neither word is lost.
     QLockFile lock(path(folder, code) + QStringLiteral(".lock"));
-    if (!lock.tryLock(5000))
-        return fail(QStringLiteral("The list of your words \"%1\" is in use; try again.")
-                        .arg(QDir::toNativeSeparators(path(folder, code))));
+    if (!lock.tryLock(5000)) {
+        const QString list = QDir::toNativeSeparators(path(folder, code));
+        if (lock.error() == QLockFile::LockFailedError)
+            return fail(QStringLiteral("The list of your words \"%1\" is in use; try again.").arg(list));
+        return fail(QStringLiteral("The word could not be added to \"%1\": the folder cannot be written.").arg(list));
+    }
     QStringList words = load(folder, code);
     if (words.contains(cleaned))
         return true;

@@ -39,7 +39,12 @@ public:
     int checkedTo = 0;
     int length = 0;
     bool complete = false;
-    QList<QTextLayout::FormatRange> found;
+    // Every mark of the block, in order; a long paragraph shows those nearest the cursor, the
+    // stretch from coverFrom to coverTo.
+    QList<QTextLayout::FormatRange> marks;
+    bool capped = false;
+    int coverFrom = 0;
+    int coverTo = 0;
 };
 
 CheckedBlock *checkedData(const QTextBlock &block)
@@ -96,6 +101,11 @@ void SpellingUnderline::applyFormats(QTextBlock &block, QList<QTextLayout::Forma
         formats.resize(marksPerBlock);
         std::sort(formats.begin(), formats.end(),
                   [](const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b) { return a.start < b.start; });
+    }
+    if (CheckedBlock *data = checkedData(block)) {
+        data->capped = formats.size() >= marksPerBlock;
+        data->coverFrom = formats.isEmpty() ? 0 : formats.first().start;
+        data->coverTo = formats.isEmpty() ? 0 : formats.last().start + formats.last().length;
     }
     if (layout->formats() == formats)
         return;
@@ -174,7 +184,7 @@ void SpellingUnderline::forget(QTextBlock block)
     if (CheckedBlock *data = checkedData(block)) {
         data->generation = -1;
         data->complete = false;
-        data->found.clear();
+        data->marks.clear();
     }
     applyFormats(block, {});
 }
@@ -197,7 +207,7 @@ bool SpellingUnderline::checkBlock(QTextBlock block, int characterLimit)
         data->generation = m_generation;
         data->checkedTo = 0;
         data->complete = false;
-        data->found.clear();
+        data->marks.clear();
     }
     if (data->complete)
         return true;
@@ -217,15 +227,14 @@ bool SpellingUnderline::checkBlock(QTextBlock block, int characterLimit)
             continue;
         if (m_checker.isMisspelt(text, word, &wrong)) {
             for (const auto &[start, length] : wrong)
-                data->found.append({start, length, format});
+                data->marks.append({start, length, format});
         }
     }
     data->checkedTo = reached;
     data->complete = reached >= size;
     if (data->complete) {
         data->length = block.length();
-        const QList<QTextLayout::FormatRange> found = std::exchange(data->found, {});
-        applyFormats(block, found);
+        applyFormats(block, data->marks);
     }
     return data->complete;
 }
@@ -248,7 +257,7 @@ void SpellingUnderline::recheckStretch(QTextBlock block, int from, int to)
         from = std::min(from, words.first().start);
         to = std::max(to, words.last().end());
     }
-    QList<QTextLayout::FormatRange> formats = block.layout()->formats();
+    QList<QTextLayout::FormatRange> formats = data->marks;
     formats.removeIf([from, to](const QTextLayout::FormatRange &range) {
         return overlaps(range.start, range.length, from, to) || range.start == to || range.start + range.length == from;
     });
@@ -266,6 +275,7 @@ void SpellingUnderline::recheckStretch(QTextBlock block, int from, int to)
     std::sort(formats.begin(), formats.end(),
               [](const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b) { return a.start < b.start; });
     data->length = block.length();
+    data->marks = formats;
     applyFormats(block, formats);
 }
 
@@ -320,6 +330,7 @@ void SpellingUnderline::documentChanged(int position, int removed, int added)
                 break;
         }
         scanFrom(first.position());
+        recheckReleased(previousStart, previousEnd);
         return;
     }
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
@@ -332,9 +343,8 @@ void SpellingUnderline::documentChanged(int position, int removed, int added)
         } else if (first == last && followed && data->length == block.length() - added + removed) {
             // The marks after the edit move with the text; those it touched are made anew.
             const int offset = position - block.position();
-            QList<QTextLayout::FormatRange> formats = block.layout()->formats();
             QList<QTextLayout::FormatRange> moved;
-            for (QTextLayout::FormatRange range : formats) {
+            for (QTextLayout::FormatRange range : std::as_const(data->marks)) {
                 if (range.start + range.length <= offset) {
                     moved.append(range);
                 } else if (range.start >= offset + removed) {
@@ -342,7 +352,7 @@ void SpellingUnderline::documentChanged(int position, int removed, int added)
                     moved.append(range);
                 }
             }
-            block.layout()->setFormats(moved);
+            data->marks = moved;
             recheckStretch(block, offset, offset + added);
         } else {
             forget(block);
@@ -351,19 +361,32 @@ void SpellingUnderline::documentChanged(int position, int removed, int added)
         if (block == last)
             break;
     }
-    // A word held before that is not the one typed now is checked now.
-    if (previousStart >= 0 && previousStart != m_heldStart && previousEnd <= document->characterCount()) {
-        const QTextBlock block = document->findBlock(previousStart);
-        if (block.isValid() && (block.position() > last.position() || block.position() < first.position()))
-            recheckStretch(block, previousStart - block.position(), previousEnd - block.position());
-    }
+    recheckReleased(previousStart, previousEnd);
+}
+
+void SpellingUnderline::recheckReleased(int start, int end)
+{
+    // A word held before that is not the one typed now is checked now, wherever it is: an
+    // edit elsewhere in its paragraph (a suggestion chosen) may have checked only around it.
+    if (start < 0 || start == m_heldStart || end > m_box.document()->characterCount())
+        return;
+    const QTextBlock block = m_box.document()->findBlock(start);
+    if (block.isValid())
+        recheckStretch(block, start - block.position(), end - block.position());
 }
 
 void SpellingUnderline::cursorMoved()
 {
+    const int cursor = m_box.textCursor().position();
+    // A long paragraph shows the marks nearest the cursor: a cursor gone past them picks anew.
+    QTextBlock here = m_box.document()->findBlock(cursor);
+    if (CheckedBlock *data = checkedData(here); data && data->capped && m_enabled) {
+        const int offset = cursor - here.position();
+        if (offset < data->coverFrom || offset > data->coverTo)
+            applyFormats(here, data->marks);
+    }
     if (m_heldStart < 0)
         return;
-    const int cursor = m_box.textCursor().position();
     if (cursor >= m_heldStart && cursor <= m_heldEnd)
         return;
     const int start = m_heldStart;
@@ -393,7 +416,7 @@ void SpellingUnderline::checkVisible()
         if (data->generation == m_generation && (data->complete || data->checkedTo >= shownEnd))
             continue;
         if (!checkBlock(block, std::max(0, shownEnd - (data->generation == m_generation ? data->checkedTo : 0))))
-            applyFormats(block, data->found);
+            applyFormats(block, data->marks);
     }
 }
 

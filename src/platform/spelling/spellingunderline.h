@@ -56,6 +56,7 @@ private:
     // whether it is done.
     bool checkBlock(QTextBlock block, int characterLimit);
     void recheckStretch(QTextBlock block, int from, int to);
+    void recheckReleased(int start, int end);
     void forget(QTextBlock block);
     void applyFormats(QTextBlock &block, QList<QTextLayout::FormatRange> formats);
     void beginBatch();

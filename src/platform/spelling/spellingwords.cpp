@@ -59,16 +59,14 @@ int wordStart(const QString &text, int position)
     return start;
 }
 
-// An address is longer than no word but shorter than this.
-constexpr int longestAddress = 2000;
-
-// The stretch of text without spaces around a position: an address is told by its whole.
+// The stretch of text without spaces around a position: an address is told by its whole. It
+// is found once for all the words in it.
 std::pair<int, int> chunkAround(const QString &text, int start, int end)
 {
     const int size = static_cast<int>(text.size());
-    for (const int bound = std::max(0, start - longestAddress); start > bound && !text.at(start - 1).isSpace();)
+    while (start > 0 && !text.at(start - 1).isSpace())
         --start;
-    for (const int bound = std::min(size, end + longestAddress); end < size && end < bound && !text.at(end).isSpace();)
+    while (end < size && !text.at(end).isSpace())
         ++end;
     return {start, end};
 }

@@ -11,11 +11,12 @@ QList<Day> of(const QDate &today, int firstYear)
         today.month() == 2 && today.day() == 28 && !QDate::isLeapYear(today.year());
     for (int year = today.year() - 1; year >= firstYear && year > 0; --year) {
         const int yearsAgo = today.year() - year;
+        // Newest first: a leap year's 29 February before its 28th.
+        if (lastOfFebruaryWithoutLeap && QDate::isLeapYear(year))
+            days.append(Day{QDate(year, 2, 29), yearsAgo});
         const QDate same(year, today.month(), today.day());
         if (same.isValid())
             days.append(Day{same, yearsAgo});
-        if (lastOfFebruaryWithoutLeap && QDate::isLeapYear(year))
-            days.append(Day{QDate(year, 2, 29), yearsAgo});
     }
     return days;
 }

@@ -71,5 +71,10 @@ DiaryFigures DiaryGlance::figures(const QDate &today) const
         m_store.entriesDated(QDate(1, 1, 1), QDate(9999, 12, 31), true, &m_error);
     if (!entries)
         return {};
-    return DiaryFigures::of(*entries, m_store.recordCount(), today);
+    // Counted in the file as the days are, so that rows another program added since the diary
+    // opened count among the entries as among the days.
+    const std::optional<qint64> all = m_store.entryCount(&m_error);
+    if (!all)
+        return {};
+    return DiaryFigures::of(*entries, static_cast<int>(*all), today);
 }

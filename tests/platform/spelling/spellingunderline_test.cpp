@@ -34,6 +34,7 @@ private slots:
     void editsInAParagraphFollowTheText_data();
     void editsInAParagraphFollowTheText();
     void longParagraphKeepsTheMarksNearTheCursor();
+    void heldWordIsCheckedAfterAnEditElsewhereInItsParagraph();
     void switchedOffLeavesNoMark();
     void ignoredWordLosesItsMark();
     void shownTextIsCheckedFirst();
@@ -275,6 +276,47 @@ void SpellingUnderlineTest::longParagraphKeepsTheMarksNearTheCursor()
     QCOMPARE(marked.size(), 300);
     QCOMPARE(marked.last(), (std::pair<int, int>{999 * 5, 4}));
     QCOMPARE(marked.first(), (std::pair<int, int>{700 * 5, 4}));
+    // The marks follow the cursor, and edits keep them all.
+    box.moveCursor(QTextCursor::Start);
+    QCOMPARE(underline.underlined().size(), 300);
+    QCOMPARE(underline.underlined().first(), (std::pair<int, int>{0, 4}));
+    QCOMPARE(underline.misspeltWordAt(2), (std::pair<int, int>{0, 4}));
+    box.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&box, QStringLiteral(" x"));
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    box.moveCursor(QTextCursor::Start);
+    QCOMPARE(underline.underlined().size(), 300);
+    QCOMPARE(underline.underlined().first(), (std::pair<int, int>{0, 4}));
+    box.moveCursor(QTextCursor::End);
+    QCOMPARE(underline.underlined().size(), 300);
+    QCOMPARE(underline.underlined().last(), (std::pair<int, int>{999 * 5, 4}));
+}
+
+void SpellingUnderlineTest::heldWordIsCheckedAfterAnEditElsewhereInItsParagraph()
+{
+    // A suggestion chosen by the mouse for another word of a long paragraph: the word just
+    // typed is no longer held, and is checked.
+    QStringList words;
+    for (int i = 0; i < 1000; ++i)
+        words << QStringLiteral("garden");
+    RichTextBox box;
+    box.setPlainText(QStringLiteral("teh ") + words.join(u' '));
+    SpellingUnderline underline(box, *m_checker);
+    underline.checkEverything();
+    box.show();
+    box.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&box, QStringLiteral(" wrng"));
+    const int typed = box.document()->characterCount() - 1 - 4;
+    QCOMPARE(underline.underlined(), (Stretches{{0, 3}}));
+    QTextCursor word(box.document());
+    word.setPosition(0);
+    word.setPosition(3, QTextCursor::KeepAnchor);
+    word.beginEditBlock();
+    word.insertText(QStringLiteral("the"));
+    word.endEditBlock();
+    box.setTextCursor(word);
+    QCOMPARE(underline.underlined(), (Stretches{{typed, 4}}));
 }
 
 void SpellingUnderlineTest::switchedOffLeavesNoMark()

@@ -52,6 +52,8 @@ void SpellingWordsTest::wordsToCheck_data()
     QTest::newRow("addresses in quotes and brackets")
         << QStringLiteral("\"www.exampel.com\" [www.exampel.com] <https://exampel.org/pagge>, (www.exampel.com).")
         << QString();
+    QTest::newRow("a long address") << QStringLiteral("see https://exampel.com/serch?q=") + QStringLiteral("wrng+").repeated(600) + QStringLiteral(" now")
+                                    << QStringLiteral("see|now");
     QTest::newRow("a soft hyphen stays inside the word") << QStringLiteral("Silben\u00ADtrennung ok")
                                                          << QStringLiteral("Silben\u00ADtrennung|ok");
     QTest::newRow("an at sign alone is no address") << QStringLiteral("meet @ noon")

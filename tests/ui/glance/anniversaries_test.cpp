@@ -35,7 +35,7 @@ void AnniversariesTest::daysRemembered_data()
     QTest::newRow("leap: 29 February in a leap year remembers only the 29ths")
         << QDate(2028, 2, 29) << 2019 << texts({"2024-02-29:4", "2020-02-29:8"});
     QTest::newRow("leap: 28 February without a 29th remembers the 29ths of leap years too")
-        << QDate(2025, 2, 28) << 2023 << texts({"2024-02-28:1", "2024-02-29:1", "2023-02-28:2"});
+        << QDate(2025, 2, 28) << 2023 << texts({"2024-02-29:1", "2024-02-28:1", "2023-02-28:2"});
     QTest::newRow("leap: 28 February of a leap year leaves the 29ths to tomorrow")
         << QDate(2028, 2, 28) << 2024 << texts({"2027-02-28:1", "2026-02-28:2", "2025-02-28:3", "2024-02-28:4"});
     QTest::newRow("robustness: no valid today") << QDate() << 2020 << QStringList{};

@@ -225,7 +225,7 @@ void DiaryGlanceTest::onThisDay_data()
     QTest::newRow("a day with one entry a year ago") << QDate(2026, 3, 6) << texts({"1|2025-03-06|Quiet"});
     QTest::newRow("28 February without a 29th remembers the leap day")
         << QDate(2027, 2, 28)
-        << texts({"3|2024-02-28|The last day of February", "3|2024-02-29|A leap day walk by the river"});
+        << texts({"3|2024-02-29|A leap day walk by the river", "3|2024-02-28|The last day of February"});
     QTest::newRow("29 February remembers only the 29ths")
         << QDate(2028, 2, 29) << texts({"4|2024-02-29|A leap day walk by the river"});
     QTest::newRow("today's own entries are not earlier years") << QDate(2025, 3, 5)
@@ -340,6 +340,9 @@ void DiaryGlanceTest::rowAddedWhileOpenIsShownAndCountedOnceIndexed()
              texts({"2025-03-06|Quiet", "2025-03-06|Another quiet day here"}));
     QVERIFY(fixture.store->buildSearchIndex());
     QCOMPARE(Fixture::describe(glance.month(2025, 3)), texts({"2025-03-05 2 7", "2025-03-06 2 5", "2025-03-07 1 4"}));
+    // Counted among the entries as among the days.
+    const DiaryFigures figures = glance.figures(QDate(2026, 3, 5));
+    QCOMPARE(figures.entries, fixture.store->recordCount() + 1);
 }
 
 void DiaryGlanceTest::savesDeletionsAndNewDatesAreFollowed()
