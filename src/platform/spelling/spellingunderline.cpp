@@ -67,6 +67,11 @@ bool overlaps(int start, int length, int from, int to)
     return start < to && start + length > from;
 }
 
+bool byStart(const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b)
+{
+    return a.start < b.start;
+}
+
 } // namespace
 
 SpellingUnderline::SpellingUnderline(QTextEdit &box, SpellChecker &checker, QObject *parent)
@@ -89,7 +94,8 @@ void SpellingUnderline::applyFormats(QTextBlock &block, QList<QTextLayout::Forma
     QTextLayout *layout = block.layout();
     if (!layout)
         return;
-    if (formats.size() > marksPerBlock) {
+    const bool capped = formats.size() > marksPerBlock;
+    if (capped) {
         const int cursor = m_box.textCursor().position() - block.position();
         const auto distance = [cursor](const QTextLayout::FormatRange &range) {
             return std::abs(range.start - cursor);
@@ -99,11 +105,10 @@ void SpellingUnderline::applyFormats(QTextBlock &block, QList<QTextLayout::Forma
                              return distance(a) < distance(b);
                          });
         formats.resize(marksPerBlock);
-        std::sort(formats.begin(), formats.end(),
-                  [](const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b) { return a.start < b.start; });
+        std::sort(formats.begin(), formats.end(), byStart);
     }
     if (CheckedBlock *data = checkedData(block)) {
-        data->capped = formats.size() >= marksPerBlock;
+        data->capped = capped;
         data->coverFrom = formats.isEmpty() ? 0 : formats.first().start;
         data->coverTo = formats.isEmpty() ? 0 : formats.last().start + formats.last().length;
     }
@@ -214,22 +219,15 @@ bool SpellingUnderline::checkBlock(QTextBlock block, int characterLimit)
     const QString text = block.text();
     const int size = static_cast<int>(text.size());
     const int to = characterLimit < 0 ? size : std::min(size, data->checkedTo + characterLimit);
-    const auto [heldStart, heldEnd] = heldWordIn(block);
-    const QTextCharFormat format = misspeltFormat();
     int reached = to;
-    QList<std::pair<int, int>> wrong;
+    QList<SpellingWord> words;
     for (const SpellingWord &word : SpellingWords::in(text, data->checkedTo, to)) {
         reached = std::max(reached, word.end());
         // A word the last slice ended inside was taken whole there.
-        if (word.start < data->checkedTo && data->checkedTo > 0)
-            continue;
-        if (heldStart >= 0 && overlaps(word.start, word.length, heldStart, heldEnd))
-            continue;
-        if (m_checker.isMisspelt(text, word, &wrong)) {
-            for (const auto &[start, length] : wrong)
-                data->marks.append({start, length, format});
-        }
+        if (word.start >= data->checkedTo || data->checkedTo == 0)
+            words.append(word);
     }
+    markMisspelt(block, text, words, data->marks);
     data->checkedTo = reached;
     data->complete = reached >= size;
     if (data->complete) {
@@ -257,10 +255,18 @@ void SpellingUnderline::recheckStretch(QTextBlock block, int from, int to)
         from = std::min(from, words.first().start);
         to = std::max(to, words.last().end());
     }
-    QList<QTextLayout::FormatRange> formats = data->marks;
-    formats.removeIf([from, to](const QTextLayout::FormatRange &range) {
-        return overlaps(range.start, range.length, from, to) || range.start == to || range.start + range.length == from;
+    data->marks.removeIf([from, to](const QTextLayout::FormatRange &range) {
+        return overlaps(range.start, range.length, from, to);
     });
+    markMisspelt(block, text, words, data->marks);
+    std::sort(data->marks.begin(), data->marks.end(), byStart);
+    data->length = block.length();
+    applyFormats(block, data->marks);
+}
+
+void SpellingUnderline::markMisspelt(const QTextBlock &block, const QString &text,
+                                     const QList<SpellingWord> &words, QList<QTextLayout::FormatRange> &marks)
+{
     const auto [heldStart, heldEnd] = heldWordIn(block);
     const QTextCharFormat format = misspeltFormat();
     QList<std::pair<int, int>> wrong;
@@ -269,14 +275,9 @@ void SpellingUnderline::recheckStretch(QTextBlock block, int from, int to)
             continue;
         if (m_checker.isMisspelt(text, word, &wrong)) {
             for (const auto &[start, length] : wrong)
-                formats.append({start, length, format});
+                marks.append({start, length, format});
         }
     }
-    std::sort(formats.begin(), formats.end(),
-              [](const QTextLayout::FormatRange &a, const QTextLayout::FormatRange &b) { return a.start < b.start; });
-    data->length = block.length();
-    data->marks = formats;
-    applyFormats(block, formats);
 }
 
 void SpellingUnderline::documentChanged(int position, int removed, int added)
@@ -301,8 +302,8 @@ void SpellingUnderline::documentChanged(int position, int removed, int added)
     };
     if (m_scanFrom >= 0)
         m_scanFrom = moved(m_scanFrom);
-    int previousStart = m_heldStart < 0 ? -1 : moved(m_heldStart);
-    int previousEnd = m_heldStart < 0 ? -1 : moved(m_heldEnd);
+    const int previousStart = m_heldStart < 0 ? -1 : moved(m_heldStart);
+    const int previousEnd = m_heldStart < 0 ? -1 : moved(m_heldEnd);
     // The word being typed is the one the cursor stands in or just after, when a letter or two
     // were typed or taken away at the cursor; a paste or a change of formatting holds nothing.
     m_heldStart = m_heldEnd = -1;
@@ -385,18 +386,13 @@ void SpellingUnderline::cursorMoved()
         if (offset < data->coverFrom || offset > data->coverTo)
             applyFormats(here, data->marks);
     }
-    if (m_heldStart < 0)
-        return;
-    if (cursor >= m_heldStart && cursor <= m_heldEnd)
+    if (m_heldStart < 0 || (cursor >= m_heldStart && cursor <= m_heldEnd))
         return;
     const int start = m_heldStart;
     const int end = m_heldEnd;
     m_heldStart = m_heldEnd = -1;
-    if (!m_enabled || !m_checker.isReady())
-        return;
-    const QTextBlock block = m_box.document()->findBlock(start);
-    if (block.isValid())
-        recheckStretch(block, start - block.position(), end - block.position());
+    if (m_enabled && m_checker.isReady())
+        recheckReleased(start, end);
 }
 
 void SpellingUnderline::checkVisible()

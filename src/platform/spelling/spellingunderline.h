@@ -11,6 +11,7 @@
 class QTextBlock;
 class QTextEdit;
 class SpellChecker;
+struct SpellingWord;
 
 /** Underlines the misspelt words of a text box with a red wave. The marks lie over the text's
  *  layout, never in the document: the text, its undo steps and its modified flag are as they
@@ -57,6 +58,9 @@ private:
     bool checkBlock(QTextBlock block, int characterLimit);
     void recheckStretch(QTextBlock block, int from, int to);
     void recheckReleased(int start, int end);
+    // Adds to marks those of the words that are misspelt, but the word being typed.
+    void markMisspelt(const QTextBlock &block, const QString &text, const QList<SpellingWord> &words,
+                      QList<QTextLayout::FormatRange> &marks);
     void forget(QTextBlock block);
     void applyFormats(QTextBlock &block, QList<QTextLayout::FormatRange> formats);
     void beginBatch();

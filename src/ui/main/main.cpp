@@ -7,6 +7,7 @@
 #include "platform/picturecanvas.h"
 #include "platform/programexit.h"
 #include "platform/richtextbox.h"
+#include "platform/spelling/dictionarycatalogue.h"
 #include "platform/services.h"
 #include "platform/transparentlabel.h"
 #include "platform/twips.h"
@@ -28,17 +29,16 @@
 #include "ui/dialogs/options.h"
 #include "ui/exchange/exportcontroller.h"
 #include "ui/exchange/importcontroller.h"
+#include "ui/glance/glancecontroller.h"
 #include "ui/main/datelistmodel.h"
 #include "ui/main/draftkeeper.h"
 #include "ui/main/entrybinding.h"
-#include "ui/glance/glancecontroller.h"
 #include "ui/main/gotopanel.h"
 #include "ui/main/idlecheckpoint.h"
 #include "ui/main/searchcontroller.h"
 #include "ui/main/searchhighlight.h"
 #include "ui/spelling/entryspelling.h"
 #include "ui/sync/diarywatcher.h"
-#include "platform/spelling/dictionarycatalogue.h"
 
 #include <QAction>
 #include <QCloseEvent>
