@@ -388,15 +388,18 @@ def wait_synced(timeout):
 def fresh_addresses():
     # Syncthing 1.19 dials an address again only 5 s (reconnectionIntervalS, which it
     # takes no lower) after its last dial there, and a pair that was just paused has
-    # dialled each other within that time: the side paused second redials the moment
-    # its connection drops. It keeps that time per address as written, so before a
-    # resume each side gets the peer's address spelt anew (tcp://127.0.0.1:PORT?resume=N,
+    # often dialled within that time: a, when b is paused first, redials the moment its
+    # connection drops. It keeps that time per address as written, so before a resume
+    # the dialling side gets the peer's address spelt anew (tcp://127.0.0.1:PORT?resume=N,
     # the query is ignored when dialling) and dials at once when resumed.
     for s in SIDES:
         peer_id = var(PEER[s], "ID")
         device = api(s, "/rest/config/devices/" + peer_id, timeout=5)
         renewed = []
         for address in device.get("addresses", []):
+            if not address.startswith("tcp://"):
+                renewed.append(address)     # "dynamic": the side that never dials
+                continue
             base, _, query = address.partition("?")
             count = int(query[len("resume="):]) if re.fullmatch(r"resume=\d+", query) else 0
             renewed.append("%s?resume=%d" % (base, count + 1))
@@ -521,11 +524,18 @@ _syncpair_device_id() {
 # config.xml of one side: SIDE FOLDER-PATH LISTEN-PORT GUI-PORT PEER-LISTEN-PORT.
 _syncpair_write_config() {
     local side=$1 folder=$2 listen=$3 gui=$4 peer_listen=$5
-    local self_id peer_id peer_side
+    local self_id peer_id peer_side peer_address
+    # Only a dials. Syncthing dials from its own listening port, so two sides dialling
+    # each other at the same moment make one TCP connection by simultaneous open, on
+    # which both act as the TLS client and the Hello exchange times out, again at every
+    # redial while their timing stays in step. b, knowing a only as "dynamic" with
+    # discovery off, never dials and takes a's connection.
     if [ "$side" = a ]; then
         self_id=$SYNCPAIR_A_ID peer_id=$SYNCPAIR_B_ID peer_side=b
+        peer_address=tcp://127.0.0.1:$peer_listen
     else
         self_id=$SYNCPAIR_B_ID peer_id=$SYNCPAIR_A_ID peer_side=a
+        peer_address=dynamic
     fi
     folder=${folder//&/&amp;}
     folder=${folder//</&lt;}
@@ -559,7 +569,7 @@ _syncpair_write_config() {
         <address>tcp://127.0.0.1:$listen</address>
     </device>
     <device id="$peer_id" name="quillo-$peer_side" compression="never" introducer="false">
-        <address>tcp://127.0.0.1:$peer_listen</address>
+        <address>$peer_address</address>
         <autoAcceptFolders>false</autoAcceptFolders>
     </device>
     <gui enabled="true" tls="false" debugging="false">
@@ -753,14 +763,16 @@ syncpair_pause() {
 }
 
 # Scans both folders first, so that whatever either side changed while apart is known
-# before they meet; then resumes both, so that they dial each other at once (see
+# before they meet; then resumes both, b first, so that a dials b at once (see
 # fresh_addresses in the Python part), and waits until they are connected again.
 syncpair_resume() {
     local timeout=${1:-60}
     _syncpair_py scan 30 || _syncpair_fail "scanning before the resume failed" || return 1
+    # b first: a dial that reaches a b still paused is turned away, and a would wait
+    # out its reconnection interval before the next.
     _syncpair_py fresh-addresses &&
-        syncpair_api a POST "/rest/system/resume?device=$SYNCPAIR_B_ID" >/dev/null &&
-        syncpair_api b POST "/rest/system/resume?device=$SYNCPAIR_A_ID" >/dev/null ||
+        syncpair_api b POST "/rest/system/resume?device=$SYNCPAIR_A_ID" >/dev/null &&
+        syncpair_api a POST "/rest/system/resume?device=$SYNCPAIR_B_ID" >/dev/null ||
         _syncpair_fail "resuming failed" || return 1
     _syncpair_py wait-connected 1 "$timeout" || _syncpair_fail "not connected again after the resume" || return 1
 }
