@@ -180,7 +180,7 @@ Result DiaryStore::mergeCopy(const DiaryReader &copy, MergeCount *count)
             // Deleted there: gone here too, unless it was changed here since that version.
             if (!StampedRows::deletedAt(theirTokens.shown(copy.deletionsOf(difference.key)), difference.ourVersion))
                 break;
-            const std::optional<qint64> before = SearchIndex::changeCount(connection);
+            const BeforeWrite before = beforeWrite(difference.ours);
             SqliteStatement remove(connection, "DELETE FROM \"Date Sort\" WHERE \"Id\" = ?");
             remove.bind(1, difference.ours);
             result = remove.execute();
@@ -340,7 +340,7 @@ Result DiaryStore::takeRow(qint64 id, const StampedRows::Row &row, const QString
     sqlite3 *connection = d->handle();
     const QString entryDate = StoredText::decode(row.entryDate);
     const QString sortDate = sortDateOf(row);
-    const std::optional<qint64> before = SearchIndex::changeCount(connection);
+    const BeforeWrite before = beforeWrite(id);
     // The version is given with the row, so it is not stamped as a change made here.
     SqliteStatement update(connection, "UPDATE \"Date Sort\" SET \"Entry Date\" = ?, \"Entry\" = ?, \"Sort Key\" = ?, "
                                        "\"Version\" = ?, \"History\" = ?, \"Changed\" = ? WHERE \"Id\" = ?");

@@ -11,6 +11,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// The entry with that id as it is stored now; nothing when there is none, or it cannot be read.
+std::optional<QByteArray> storedEntry(sqlite3 *connection, qint64 id, bool *failed = nullptr)
+{
+    SqliteStatement select(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
+    select.bind(1, id);
+    const int status = select.prepared() ? sqlite3_step(select.get()) : SQLITE_ERROR;
+    if (failed)
+        *failed = status != SQLITE_ROW && status != SQLITE_DONE;
+    if (status != SQLITE_ROW)
+        return std::nullopt;
+    return select.bytes(0).toByteArray();
+}
+
+} // namespace
+
 void DiaryStore::prepareSearch()
 {
     sqlite3 *connection = d->handle();
@@ -63,7 +80,7 @@ Result DiaryStore::buildSearchIndex(const Progress &progress)
         built = SearchIndex::fill(connection, connection, nullptr, progress);
     if (built) {
         const std::optional<qint64> count = SearchIndex::changeCount(connection);
-        built = count ? SearchIndex::setFileIndexCount(connection, *count) : Result::failure(Sqlite::errorOf(connection));
+        built = count ? SearchIndex::setFileIndexBuilt(connection, *count) : Result::failure(Sqlite::errorOf(connection));
     }
     built = endWrite(built);
     if (built)
@@ -96,18 +113,48 @@ Result DiaryStore::finishMemoryIndexBuild(std::unique_ptr<MemorySearchIndex> ind
     if (d->memoryIndexFileGeneration != d->fileGeneration)
         return Result::failure(QStringLiteral("Another copy of the diary file was put in its place while its search "
                                               "index was built."));
-    // The writes made here since the build read the diary are indexed as the entries stand
-    // now; a change of another program's among them leaves the index to be built again.
+    // The writes made here since the build began are indexed as the entries stand now; a
+    // change of another program's among them leaves the index to be built again. The build
+    // read each of those entries as it stood before one of the writes or after the last: the
+    // form it read, known by its digest, is the one whose words are taken out.
     d->memoryIndex = std::move(index);
+    QHash<qint64, QList<QByteArray>> earlierForms;
+    QList<qint64> written;
     for (const Private::IndexedWrite &write : writes) {
         // A write nothing counted (-1) leaves the index out of step for good.
         if (write.before < 0)
             d->memoryIndex->setChangeCount(-1);
         if (write.before != d->memoryIndex->changeCount())
             continue;
-        indexFromDiary(write.id);
+        if (!earlierForms.contains(write.id))
+            written.append(write.id);
+        if (write.storedBefore)
+            earlierForms[write.id].append(*write.storedBefore);
         d->memoryIndex->setChangeCount(write.after);
     }
+    for (const qint64 id : std::as_const(written)) {
+        const std::optional<MemorySearchIndex::Digest> read = d->memoryIndex->builtFrom(id);
+        std::optional<QByteArray> readForm;
+        bool known = !read;
+        if (read) {
+            const std::optional<QByteArray> now = storedEntry(d->handle(), id);
+            if (now && MemorySearchIndex::digestOf(*now) == *read)
+                continue;
+            for (const QByteArray &form : earlierForms.value(id)) {
+                if (MemorySearchIndex::digestOf(form) == *read) {
+                    readForm = form;
+                    known = true;
+                    break;
+                }
+            }
+        }
+        if (!known) {
+            d->memoryIndex->setChangeCount(-1);
+            break;
+        }
+        indexFromDiary(id, readForm);
+    }
+    d->memoryIndex->forgetBuiltFrom();
     return Result::success();
 }
 
@@ -116,55 +163,70 @@ qint64 DiaryStore::memoryIndexBytes() const
     return d->memoryIndex ? d->memoryIndex->bytesUsed() : 0;
 }
 
-void DiaryStore::indexFromDiary(qint64 id)
+DiaryStore::BeforeWrite DiaryStore::beforeWrite(qint64 id) const
+{
+    sqlite3 *connection = d->handle();
+    BeforeWrite before;
+    before.count = SearchIndex::changeCount(connection);
+    // The entry is read only for an index that will be given its old words.
+    const bool indexed = d->encrypted ? d->memoryIndex || d->memoryIndexBuilding
+                                      : before.count && SearchIndex::fileIndexCount(connection) == before.count;
+    if (indexed)
+        before.stored = storedEntry(connection, id);
+    return before;
+}
+
+void DiaryStore::indexFromDiary(qint64 id, const std::optional<QByteArray> &storedBefore)
 {
     sqlite3 *index = d->memoryIndex ? d->memoryIndex->connection() : nullptr;
     sqlite3 *connection = d->handle();
     if (!index || !connection)
         return;
-    SqliteStatement select(connection, "SELECT \"Entry\" FROM \"Date Sort\" WHERE \"Id\" = ?");
-    select.bind(1, id);
-    const int status = select.prepared() ? sqlite3_step(select.get()) : SQLITE_ERROR;
-    if (status == SQLITE_DONE) {
-        SearchIndex::remove(index, id);
-        return;
-    }
-    const OpenedEntry opened = status == SQLITE_ROW ? StoredEntry::open(select.bytes(0), id, d->crypto.get())
-                                                    : OpenedEntry{EntryState::Damaged, QByteArray()};
-    if (opened.readable())
-        SearchIndex::put(index, id, opened.bytes);
-    else
-        // What cannot be read cannot be indexed: the index is built again before the next search.
+    bool failed = false;
+    const std::optional<QByteArray> stored = storedEntry(connection, id, &failed);
+    const std::optional<QByteArray> before =
+        storedBefore ? SearchIndex::indexedForm(*storedBefore, id, d->crypto.get()) : std::nullopt;
+    const std::optional<QByteArray> now = stored ? SearchIndex::indexedForm(*stored, id, d->crypto.get()) : std::nullopt;
+    Result indexed = before ? SearchIndex::forget(index, id, *before) : Result::success();
+    if (indexed && now)
+        indexed = SearchIndex::add(index, id, *now);
+    // What cannot be read cannot be indexed: the index is built again before the next search.
+    if (!indexed || failed || (stored && !now))
         d->memoryIndex->setChangeCount(-1);
 }
 
-Result DiaryStore::indexInWrite(std::optional<qint64> before, qint64 id, const QString *entry)
+Result DiaryStore::indexInWrite(const BeforeWrite &before, qint64 id, const QString *entry)
 {
     sqlite3 *connection = d->handle();
     const std::optional<qint64> after = SearchIndex::changeCount(connection);
-    if (!before || !after)
+    if (!before.count || !after)
         return Result::success();
-    if (*before == *after) {
+    if (*before.count == *after) {
         // The entry changed and nothing counted it: the triggers are gone, and the index
         // cannot follow the diary any more. It is built again once they are back.
         if (d->memoryIndex)
             d->memoryIndex->setChangeCount(-1);
         if (d->memoryIndexBuilding)
-            d->writesWhileBuilding.append(Private::IndexedWrite{-1, -1, id});
+            d->writesWhileBuilding.append(Private::IndexedWrite{-1, -1, id, std::nullopt});
         return d->encrypted ? Result::success() : SearchIndex::setFileIndexCount(connection, -1);
     }
     if (d->encrypted) {
-        d->writesToIndex.append(Private::IndexedWrite{*before, *after, id});
+        d->writesToIndex.append(Private::IndexedWrite{*before.count, *after, id, before.stored});
         return Result::success();
     }
-    if (SearchIndex::fileIndexCount(connection) != before)
+    if (SearchIndex::fileIndexCount(connection) != before.count)
         return Result::success();
     // The index is written beside the entry; should it fail, the entry is still written and
     // the index is marked to be built again.
     Result indexed = Sqlite::execute(connection, "SAVEPOINT \"Index Entry\"");
     if (!indexed)
         return indexed;
-    indexed = entry ? SearchIndex::put(connection, id, entry->toUtf8()) : SearchIndex::remove(connection, id);
+    if (before.stored) {
+        if (const std::optional<QByteArray> old = SearchIndex::indexedForm(*before.stored, id, nullptr))
+            indexed = SearchIndex::forget(connection, id, *old);
+    }
+    if (indexed && entry)
+        indexed = SearchIndex::add(connection, id, entry->toUtf8());
     if (indexed)
         indexed = SearchIndex::setFileIndexCount(connection, *after);
     if (!indexed) {
@@ -183,7 +245,7 @@ void DiaryStore::indexAfterCommit()
             d->writesWhileBuilding.append(write);
         if (!d->memoryIndex || d->memoryIndex->changeCount() != write.before)
             continue;
-        indexFromDiary(write.id);
+        indexFromDiary(write.id, write.storedBefore);
         if (d->memoryIndex->changeCount() == write.before)
             d->memoryIndex->setChangeCount(write.after);
     }

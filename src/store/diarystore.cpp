@@ -640,7 +640,7 @@ Result DiaryStore::deleteCurrent()
     case StoredCheck::Failed:
         return endWrite(Result::failure(Sqlite::errorOf(d->handle())));
     }
-    const std::optional<qint64> before = SearchIndex::changeCount(d->handle());
+    const BeforeWrite before = beforeWrite(id);
     SqliteStatement remove(d->handle(), "DELETE FROM \"Date Sort\" WHERE \"Id\" = ?");
     remove.bind(1, id);
     Result removed = remove.execute();
@@ -731,7 +731,7 @@ Result DiaryStore::updateRecord(const PendingEdit &values)
         written = insertRow(row, &id);
     } else if (!dateUnchanged || !entryUnchanged) {
         // One statement, so that the change is one new version of the entry.
-        const std::optional<qint64> before = SearchIndex::changeCount(connection);
+        const BeforeWrite before = beforeWrite(id);
         QByteArray sql = "UPDATE \"Date Sort\" SET ";
         if (!dateUnchanged)
             sql += "\"Entry Date\" = ?1, \"Sort Key\" = ?2";
@@ -785,7 +785,7 @@ Result DiaryStore::insertRow(const NewRow &row, qint64 *id)
     if (!next.prepared() || sqlite3_step(next.get()) != SQLITE_ROW)
         return Result::failure(Sqlite::errorOf(connection));
     const qint64 newId = sqlite3_column_int64(next.get(), 0);
-    const std::optional<qint64> before = SearchIndex::changeCount(connection);
+    const BeforeWrite before = beforeWrite(newId);
     SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Id\", \"Entry Date\", \"Entry\", \"Sort Key\", "
                                        "\"Entry Key\", \"Version\", \"History\", \"Changed\") "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");

@@ -476,15 +476,25 @@ private:
     std::optional<StoredFields> storedFields(qint64 id) const;
     /** Takes them as the current record's, as read. */
     void takeStoredFields(const StoredFields &fields);
+    /** What the search index needs of a write of an entry from before it: the diary's count of
+     *  changes, and the entry as it was stored (nothing for a new one), whose words the index
+     *  is given back to take them out. */
+    struct BeforeWrite
+    {
+        std::optional<qint64> count;
+        std::optional<QByteArray> stored;
+    };
+    /** Read inside the write, before the statement that changes the entry with that id. */
+    BeforeWrite beforeWrite(qint64 id) const;
     /** Keeps the search index in step with the write under way of the entry with that id: its
-     *  new text, or nothing when it was deleted. before is the diary's count of changes when
-     *  the write began. An index in the file is written in the same transaction; one that
-     *  cannot be is marked to be built again, and the write goes on. */
-    Result indexInWrite(std::optional<qint64> before, qint64 id, const QString *entry);
+     *  new text, or nothing when it was deleted. An index in the file is written in the same
+     *  transaction; one that cannot be is marked to be built again, and the write goes on. */
+    Result indexInWrite(const BeforeWrite &before, qint64 id, const QString *entry);
     /** Brings the index in memory up to the write just committed. */
     void indexAfterCommit();
-    /** Puts the entry with that id, as it is stored now, into the index in memory. */
-    void indexFromDiary(qint64 id);
+    /** Takes the entry out of the index in memory as it was stored before (nothing: it was not
+     *  there), and puts it in as it is stored now. */
+    void indexFromDiary(qint64 id, const std::optional<QByteArray> &storedBefore);
     /** Sets up the count of changes and takes an index out of an encrypted diary's file. */
     void prepareSearch();
     /** Drops the owner's draft inside the write under way; a failure leaves it for later. */

@@ -73,6 +73,8 @@ struct DiaryStore::Private
         qint64 before = 0;
         qint64 after = 0;
         qint64 id = 0;
+        // The entry as it was stored before the write; nothing for a new one.
+        std::optional<QByteArray> storedBefore;
     };
     QList<IndexedWrite> writesWhileBuilding;
     // The writes of the transaction under way, to reach the index in memory once it is committed.

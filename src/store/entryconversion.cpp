@@ -159,7 +159,7 @@ Result indexInFile(sqlite3 *connection, const Progress &progress)
     const std::optional<qint64> count = result ? SearchIndex::changeCount(connection) : std::nullopt;
     if (result && !count)
         result = Result::failure(errorOf(connection));
-    return result ? SearchIndex::setFileIndexCount(connection, *count) : result;
+    return result ? SearchIndex::setFileIndexBuilt(connection, *count) : result;
 }
 
 QString entryDate(sqlite3 *connection, qint64 id)

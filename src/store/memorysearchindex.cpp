@@ -5,8 +5,11 @@
 #include "store/sqlitestatement.h"
 
 #include <QFile>
+#include <QHashFunctions>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,27 @@ qint64 MemorySearchIndex::bytesUsed() const
     return current;
 }
 
+MemorySearchIndex::Digest MemorySearchIndex::digestOf(QByteArrayView stored)
+{
+    return qHash(stored, 0x51u);
+}
+
+std::optional<MemorySearchIndex::Digest> MemorySearchIndex::builtFrom(qint64 id) const
+{
+    const auto found = std::lower_bound(m_builtFrom.cbegin(), m_builtFrom.cend(), id,
+                                        [](const std::pair<qint64, Digest> &read, qint64 wanted) {
+                                            return read.first < wanted;
+                                        });
+    if (found == m_builtFrom.cend() || found->first != id)
+        return std::nullopt;
+    return found->second;
+}
+
+void MemorySearchIndex::forgetBuiltFrom()
+{
+    std::vector<std::pair<qint64, Digest>>().swap(m_builtFrom);
+}
+
 std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path, const EntryCrypto &crypto,
                                                             const QByteArray &wrappedKey, const std::atomic_bool &cancel,
                                                             QString *error)
@@ -52,8 +76,10 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
     Connection memory;
     if (sqlite3_open_v2(":memory:", &memory.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("There is not enough memory for the search index."));
-    // Not even a temporary file may hold the words.
+    // Not even a temporary file may hold the words. The pages FTS5 frees as it merges its
+    // segments are given back, not kept for later.
     Sqlite::execute(memory.handle, "PRAGMA temp_store = MEMORY");
+    Sqlite::execute(memory.handle, "PRAGMA auto_vacuum = FULL");
 
     // The index reflects the count of changes read before any entry: a change made after it is
     // either this program's, which the store indexes again when it takes the index, or
@@ -66,9 +92,11 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
         result = EntryConversion::checkKey(diary.handle, wrappedKey);
     if (result)
         result = Sqlite::execute(memory.handle, "BEGIN");
+    std::vector<std::pair<qint64, Digest>> builtFrom;
     if (result)
-        result = SearchIndex::fill(diary.handle, memory.handle, &crypto,
-                                   [&cancel](qint64, qint64) { return !cancel.load(); }, 256);
+        result = SearchIndex::fill(
+            diary.handle, memory.handle, &crypto, [&cancel](qint64, qint64) { return !cancel.load(); }, 256,
+            [&builtFrom](qint64 id, QByteArrayView stored) { builtFrom.emplace_back(id, digestOf(stored)); });
     if (result)
         result = Sqlite::execute(memory.handle, "COMMIT");
     if (result)
@@ -77,5 +105,6 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
         return fail(result.error);
     std::unique_ptr<MemorySearchIndex> index(new MemorySearchIndex(memory.release()));
     index->m_count = *count;
+    index->m_builtFrom = std::move(builtFrom);
     return index;
 }

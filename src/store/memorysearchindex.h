@@ -3,10 +3,14 @@
 #include "store/result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class EntryCrypto;
 struct sqlite3;
@@ -38,9 +42,19 @@ public:
     /** The memory the index takes, in bytes. */
     qint64 bytesUsed() const;
 
+    /** What tells one stored form of an entry from another. */
+    using Digest = quint64;
+    static Digest digestOf(QByteArrayView stored);
+    /** The stored form the build read of the entry with that id, by its digest; nothing when it
+     *  did not index it. Known from the build until forgotten. */
+    std::optional<Digest> builtFrom(qint64 id) const;
+    void forgetBuiltFrom();
+
 private:
     explicit MemorySearchIndex(sqlite3 *connection);
 
     sqlite3 *m_connection;
     qint64 m_count = 0;
+    // By id, in the order of ids, as the build reads them.
+    std::vector<std::pair<qint64, Digest>> m_builtFrom;
 };

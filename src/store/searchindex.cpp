@@ -18,6 +18,7 @@ constexpr qint64 ProgressStep = 128;
 
 const char *const CountName = "Entry Changes";
 const char *const FileIndexName = "Search Index";
+const char *const FileReaderName = "Search Index Reader";
 
 // Every trigger adds one to the count; an entry's date and sort key are not its words, so
 // changing only them counts nothing. A count that was removed starts again at a random number,
@@ -141,27 +142,45 @@ bool inFile(sqlite3 *diary)
 
 std::optional<qint64> fileIndexCount(sqlite3 *diary)
 {
-    if (!hasInfo(diary, FileIndexName) || !inFile(diary))
+    // An index an earlier release made holds its words itself, and one of another reader
+    // version may hold words this reader would not give back to take them out.
+    if (!hasInfo(diary, FileIndexName) || !inFile(diary) || infoNumber(diary, FileReaderName) != ReaderVersion)
         return std::nullopt;
     return infoNumber(diary, FileIndexName);
 }
 
-Result setFileIndexCount(sqlite3 *diary, qint64 count)
+namespace {
+
+Result setInfoNumber(sqlite3 *diary, const char *name, qint64 value)
 {
     SqliteStatement insert(diary, "INSERT OR REPLACE INTO \"Diary Info\" (\"Name\", \"Value\") VALUES (?, ?)");
     if (!insert.prepared())
         return Result::failure(errorOf(diary));
-    sqlite3_bind_text(insert.get(), 1, FileIndexName, -1, SQLITE_STATIC);
-    insert.bind(2, QByteArray::number(count));
+    sqlite3_bind_text(insert.get(), 1, name, -1, SQLITE_STATIC);
+    insert.bind(2, QByteArray::number(value));
     return insert.execute();
+}
+
+} // namespace
+
+Result setFileIndexCount(sqlite3 *diary, qint64 count)
+{
+    return setInfoNumber(diary, FileIndexName, count);
+}
+
+Result setFileIndexBuilt(sqlite3 *diary, qint64 count)
+{
+    const Result reader = setInfoNumber(diary, FileReaderName, ReaderVersion);
+    return reader ? setFileIndexCount(diary, count) : reader;
 }
 
 Result removeFromFile(sqlite3 *diary)
 {
-    SqliteStatement forget(diary, "DELETE FROM \"Diary Info\" WHERE \"Name\" = ?");
+    SqliteStatement forget(diary, "DELETE FROM \"Diary Info\" WHERE \"Name\" IN (?, ?)");
     if (!forget.prepared())
         return Result::failure(errorOf(diary));
     sqlite3_bind_text(forget.get(), 1, FileIndexName, -1, SQLITE_STATIC);
+    sqlite3_bind_text(forget.get(), 2, FileReaderName, -1, SQLITE_STATIC);
     const Result forgotten = forget.execute();
     if (!forgotten)
         return forgotten;
@@ -171,30 +190,40 @@ Result removeFromFile(sqlite3 *diary)
 
 Result create(sqlite3 *index)
 {
-    // Combining marks belong to the word they are part of, as in Hindi or Korean typed decomposed.
+    // No text of its own (content=''): the entries hold it. Combining marks belong to the word
+    // they are part of, as in Hindi or Korean typed decomposed.
     return Sqlite::execute(index, "CREATE VIRTUAL TABLE IF NOT EXISTS \"Entry Words\" USING fts5(\"Words\", "
+                                  "content = '', "
                                   "tokenize = \"unicode61 remove_diacritics 2 categories 'L* N* Co M*'\")");
 }
 
-Result put(sqlite3 *index, qint64 id, QByteArrayView entry)
+Result add(sqlite3 *index, qint64 id, QByteArrayView entry)
 {
-    const Result removed = remove(index, id);
-    if (!removed)
-        return removed;
     SqliteStatement insert(index, "INSERT INTO \"Entry Words\" (rowid, \"Words\") VALUES (?, ?)");
     insert.bind(1, id);
     insert.bind(2, wordsOf(entry));
     return insert.execute();
 }
 
-Result remove(sqlite3 *index, qint64 id)
+Result forget(sqlite3 *index, qint64 id, QByteArrayView entry)
 {
-    SqliteStatement remove(index, "DELETE FROM \"Entry Words\" WHERE rowid = ?");
+    SqliteStatement remove(index, "INSERT INTO \"Entry Words\" (\"Entry Words\", rowid, \"Words\") "
+                                  "VALUES ('delete', ?, ?)");
     remove.bind(1, id);
+    remove.bind(2, wordsOf(entry));
     return remove.execute();
 }
 
-Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress, int slice)
+std::optional<QByteArray> indexedForm(QByteArrayView stored, qint64 id, const EntryCrypto *crypto)
+{
+    OpenedEntry opened = StoredEntry::open(stored, id, crypto);
+    if (!opened.readable())
+        return std::nullopt;
+    return std::move(opened.bytes);
+}
+
+Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Progress &progress, int slice,
+            const std::function<void(qint64 id, QByteArrayView stored)> &indexed)
 {
     // Made anew: emptying a full index row by row would cost more than building it.
     Result result = Sqlite::execute(index, "DROP TABLE IF EXISTS \"Entry Words\"");
@@ -246,17 +275,23 @@ Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Pro
         lastId = id;
         const QByteArrayView stored = select.bytes(1);
         // A sealed entry without the key, or one that does not open, has no words to give.
-        const OpenedEntry opened = StoredEntry::open(stored, id, crypto);
-        if (!opened.readable())
+        const std::optional<QByteArray> clear = indexedForm(stored, id, crypto);
+        if (!clear)
             continue;
         insert.bind(1, id);
-        insert.bind(2, wordsOf(opened.bytes));
+        insert.bind(2, wordsOf(*clear));
         const Result inserted = insert.execute();
         if (!inserted)
             return inserted;
+        if (indexed)
+            indexed(id, stored);
     }
     if (status != SQLITE_DONE)
         return Result::failure(errorOf(diary));
+    // One segment: the smallest index, and the quickest to read.
+    const Result merged = Sqlite::execute(index, "INSERT INTO \"Entry Words\" (\"Entry Words\") VALUES ('optimize')");
+    if (!merged)
+        return merged;
     if (progress)
         progress(total, total);
     return Result::success();
