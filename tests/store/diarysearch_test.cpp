@@ -7,8 +7,11 @@
 
 #include "storetesting.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using RawDiary::fileBytes;
 using RawDiary::sql;
@@ -78,6 +81,53 @@ bool containsAny(const QByteArray &bytes, const QStringList &words)
     return false;
 }
 
+// Every word an index holds, with its entry and place, in one order: an index kept in step
+// holds exactly what one built from scratch does, with no word left over from an old text.
+const char *const IndexedWordsSql =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.\"Indexed Words\" USING fts5vocab(main, 'Entry Words', 'instance'); "
+    "SELECT doc, term, offset FROM temp.\"Indexed Words\" ORDER BY doc, offset, term";
+
+QList<QStringList> indexedWords(const QString &path)
+{
+    return sql(path, QString::fromLatin1(IndexedWordsSql));
+}
+
+QList<QStringList> indexedWords(sqlite3 *index)
+{
+    QList<QStringList> rows;
+    const QByteArray statements(IndexedWordsSql);
+    const qsizetype split = statements.indexOf(';');
+    if (sqlite3_exec(index, statements.first(split).constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return {{QStringLiteral("(no index)")}};
+    sqlite3_stmt *select = nullptr;
+    sqlite3_prepare_v2(index, statements.constData() + split + 1, -1, &select, nullptr);
+    while (select && sqlite3_step(select) == SQLITE_ROW) {
+        QStringList row;
+        for (int column = 0; column < 3; ++column)
+            row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(select, column)));
+        rows << row;
+    }
+    sqlite3_finalize(select);
+    return rows;
+}
+
+// The words of the diary's index in its file, built from scratch in a copy.
+QList<QStringList> freshlyIndexedWords(const QString &path)
+{
+    const QString copy = path + QStringLiteral(".fresh");
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        return {{QStringLiteral("(no copy)")}};
+    {
+        DiaryStore store;
+        if (!store.open(copy) || !store.buildSearchIndex())
+            return {{QStringLiteral("(not built)")}};
+    }
+    const QList<QStringList> words = indexedWords(copy);
+    QFile::remove(copy);
+    return words;
+}
+
 // Builds an encrypted diary's index in memory as the program's worker does, here and now.
 Result buildInMemory(DiaryStore &store)
 {
@@ -105,6 +155,9 @@ private slots:
     void snippetMarksTheMatchingWords();
     void indexFollowsEveryWrite();
     void indexIsBuiltAgainAfterAnOutsideWrite();
+    void indexOfAnotherReaderIsBuiltAgain_data();
+    void indexOfAnotherReaderIsBuiltAgain();
+    void anotherToolsWritesAmongOurs();
     void outsideWriteWhileOpenIsNoticed();
     void renumberedIdsAreNoticed_data();
     void renumberedIdsAreNoticed();
@@ -232,6 +285,111 @@ void DiarySearchTest::indexFollowsEveryWrite()
     QCOMPARE(store.searchIndexState(), State::Ready);
     QCOMPARE(found(store, QStringLiteral("giraffe")), QStringList());
     QCOMPARE(found(store, QStringLiteral("garden")), QStringList{QStringLiteral("2026-02-01")});
+    // Every entry changed once more, one deleted: no old word is left anywhere.
+    QVERIFY(store.moveFirst());
+    for (;;) {
+        QVERIFY(store.updateRecord(PendingEdit{store.current()->entryDate,
+                                               store.current()->entry + QStringLiteral(" kestrel")}));
+        if (!store.canMoveForwards())
+            break;
+        QVERIFY(store.moveNext());
+    }
+    QVERIFY(store.moveFirst());
+    QVERIFY(store.deleteCurrent());
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QVERIFY(indexedWords(m_path).size() > 20);
+    QCOMPARE(indexedWords(m_path), freshlyIndexedWords(m_path));
+}
+
+void DiarySearchTest::indexOfAnotherReaderIsBuiltAgain_data()
+{
+    QTest::addColumn<QString>("olderIndex");
+    // An index made by a word reader that read the beach entry as other words.
+    QTest::newRow("another reader version") << QStringLiteral("reader 1");
+    // One an earlier release made, holding its words itself.
+    QTest::newRow("an earlier release's index") << QStringLiteral("with its words");
+}
+
+void DiarySearchTest::indexOfAnotherReaderIsBuiltAgain()
+{
+    QFETCH(QString, olderIndex);
+    makeDiary(m_path);
+    const QString beach = QStringLiteral("2026-01-10");
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        QVERIFY(store.buildSearchIndex());
+    }
+    const QString id = sql(m_path, QStringLiteral("SELECT \"Id\" FROM \"Date Sort\" WHERE \"Entry Date\" = '%1'")
+                                       .arg(beach))
+                           .value(0)
+                           .value(0);
+    if (olderIndex == QStringLiteral("reader 1")) {
+        const QString entry = samples()[1].entry;
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &raw), SQLITE_OK);
+        QVERIFY(SearchIndex::forget(raw, id.toLongLong(), entry.toUtf8()));
+        QVERIFY(SearchIndex::add(raw, id.toLongLong(), QByteArrayLiteral("We wal ked to the long beach sandpiper")));
+        sqlite3_close(raw);
+        sql(m_path, QStringLiteral("UPDATE \"Diary Info\" SET \"Value\" = '1' WHERE \"Name\" = 'Search Index Reader'"));
+    } else {
+        sql(m_path, QStringLiteral("DROP TABLE \"Entry Words\"; DELETE FROM \"Diary Info\" WHERE \"Name\" = "
+                                   "'Search Index Reader'; CREATE VIRTUAL TABLE \"Entry Words\" USING fts5(\"Words\"); "
+                                   "INSERT INTO \"Entry Words\" (rowid, \"Words\") VALUES (%1, 'We wal ked sandpiper')")
+                        .arg(id));
+    }
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    // The entry is saved with other words while the index is not in step: its old words, as
+    // this reader reads them, are not the ones that index holds.
+    QVERIFY(store.moveFirst());
+    while (store.current()->entryDate != beach)
+        QVERIFY(store.moveNext());
+    QVERIFY(store.updateRecord(PendingEdit{beach, QStringLiteral("{\\rtf1 We walked to the dunes.}")}));
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    QVERIFY(store.buildSearchIndex());
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("sandpiper")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("beach")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("dunes")), QStringList{beach});
+    QCOMPARE(indexedWords(m_path), freshlyIndexedWords(m_path));
+    // The index made again holds no text of its own.
+    QVERIFY(sql(m_path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'Entry Words'"))
+                .value(0)
+                .value(0)
+                .contains(QStringLiteral("content = ''")));
+}
+
+void DiarySearchTest::anotherToolsWritesAmongOurs()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.buildSearchIndex());
+    // While the diary is open here, another tool changes one entry, deletes one and adds one.
+    sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'otters by the river' WHERE \"Entry Date\" = "
+                               "'2026-02-01'; DELETE FROM \"Date Sort\" WHERE \"Entry Date\" = '2026-03-05'; "
+                               "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2026-06-01', 'kingfisher')"));
+    // Then this program saves, adds and deletes: none of it may be taken for a change the
+    // index could follow.
+    QVERIFY(store.moveFirst());
+    QVERIFY(store.updateRecord(PendingEdit{store.current()->entryDate, QStringLiteral("{\\rtf1 heron}")}));
+    QVERIFY(addEntry(store, QStringLiteral("2026-07-01"), QStringLiteral("{\\rtf1 plover}")));
+    QVERIFY(store.moveLast());
+    QCOMPARE(store.searchIndexState(), State::NeedsBuild);
+    QVERIFY(store.buildSearchIndex());
+    QCOMPARE(found(store, QStringLiteral("garden")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("otters")), QStringList{QStringLiteral("2026-02-01")});
+    QCOMPARE(found(store, QStringLiteral("kingfisher")), QStringList{QStringLiteral("2026-06-01")});
+    QCOMPARE(found(store, QStringLiteral("plover")), QStringList{QStringLiteral("2026-07-01")});
+    QCOMPARE(found(store, QStringLiteral("heron")).size(), 1);
+    QCOMPARE(found(store, QStringLiteral("busy")), QStringList());
+    // And saves after the build are followed again.
+    QVERIFY(store.updateRecord(PendingEdit{QStringLiteral("2026-07-01"), QStringLiteral("{\\rtf1 dotterel}")}));
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("plover")), QStringList());
+    QCOMPARE(indexedWords(m_path), freshlyIndexedWords(m_path));
 }
 
 void DiarySearchTest::indexIsBuiltAgainAfterAnOutsideWrite()
@@ -382,20 +540,40 @@ void DiarySearchTest::writesDuringAMemoryBuildAreIndexed()
     QVERIFY(store.unlock(PassPhrase));
     const std::unique_ptr<EntryCrypto> key = store.beginMemoryIndexBuild();
     QVERIFY(key);
+    // Saved after the build began, before it read the diary: it reads the new text.
+    QVERIFY(store.moveLast());
+    const QString last = store.current()->entryDate;
+    QVERIFY(store.updateRecord(PendingEdit{last, QStringLiteral("{\\rtf1 avocet}")}));
     std::atomic_bool cancel = false;
     QString error;
     std::unique_ptr<MemorySearchIndex> index = MemorySearchIndex::build(store.path(), *key, store.wrappedKey(), cancel, &error);
     QVERIFY2(index, qPrintable(error));
-    // Saved after the build read the diary, before it was handed over.
+    sqlite3 *const memory = index->connection();
+    // Saved after the build read the diary, before it was handed over; one entry twice.
     QVERIFY(addEntry(store, QStringLiteral("2026-09-01"), QStringLiteral("{\\rtf1 puffin}")));
     QVERIFY(store.moveFirst());
     const QString first = store.current()->entryDate;
+    QVERIFY(store.updateRecord(PendingEdit{first, QStringLiteral("{\\rtf1 stint}")}));
     QVERIFY(store.updateRecord(PendingEdit{first, QStringLiteral("{\\rtf1 tern}")}));
     QVERIFY(store.finishMemoryIndexBuild(std::move(index)));
     QCOMPARE(store.searchIndexState(), State::Ready);
     QCOMPARE(found(store, QStringLiteral("puffin")), QStringList{QStringLiteral("2026-09-01")});
     QCOMPARE(found(store, QStringLiteral("tern")), QStringList{first});
+    QCOMPARE(found(store, QStringLiteral("avocet")), QStringList{last});
     QCOMPARE(found(store, QStringLiteral("naive")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("stint")), QStringList());
+    // Kept in step after the handover too, and holding just what a build from scratch holds.
+    QVERIFY(store.updateRecord(PendingEdit{first, QStringLiteral("{\\rtf1 tern and dunlin}")}));
+    QCOMPARE(found(store, QStringLiteral("dunlin")), QStringList{first});
+    {
+        const std::unique_ptr<EntryCrypto> again = store.beginMemoryIndexBuild();
+        std::unique_ptr<MemorySearchIndex> fresh =
+            MemorySearchIndex::build(store.path(), *again, store.wrappedKey(), cancel, &error);
+        QVERIFY2(fresh, qPrintable(error));
+        QVERIFY(indexedWords(memory).size() > 20);
+        QCOMPARE(indexedWords(memory), indexedWords(fresh->connection()));
+        QVERIFY(store.finishMemoryIndexBuild(std::move(fresh)));
+    }
     // A change by another program meanwhile is not one the index can catch up with.
     sql(m_path, QStringLiteral("DELETE FROM \"Date Sort\" WHERE \"Entry Date\" = '2026-02-01'"));
     QCOMPARE(store.searchIndexState(), State::NeedsBuild);
