@@ -16,6 +16,7 @@
 // before), and "grew MB", that peak less what was resident before, which stays flat in the
 // number of entries when an export streams.
 #include "diarygenerator.h"
+#include "processstatus.h"
 #include "store/diaryreader.h"
 #include "store/diarystore.h"
 #include "ui/exchange/diaryexport.h"
@@ -55,20 +56,6 @@ std::string exportReference(int entries)
 }
 
 const std::string ImportReference = "import";
-
-// A field of /proc/self/status in kB, or -1.
-long long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
 
 /** What the process holds in memory over a run: the high-water mark is set back to the
  *  resident size first (Linux, "5" into clear_refs), so that VmHWM afterwards is the run's own

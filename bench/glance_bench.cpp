@@ -10,6 +10,7 @@
 // unlocked, its words in the search index in memory (built once, before the runs). References in the same run: BM_ListAllDates, every date of the diary as the Goto list
 // reads them, and BM_RawMonthRange, SQLite alone counting one month's keys in the order's index.
 #include "diarygenerator.h"
+#include "processstatus.h"
 #include "store/diarystore.h"
 #include "store/entrycrypto.h"
 #include "store/memorysearchindex.h"
@@ -41,19 +42,6 @@ const QString &indexedCopy()
         return copy;
     }();
     return path;
-}
-
-// A field of /proc/self/status in kB, or -1.
-long long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-    return -1;
 }
 
 /** The peak memory of a run over what the process held before it: the high-water mark is set

@@ -282,22 +282,38 @@ std::optional<QList<qint64>> DiaryStore::searchEntries(const SearchQuery &query)
             return d->positionBySparseId.value(id, -1);
         return id >= 0 && id < d->positionById.size() ? d->positionById[id] : -1;
     };
-    // The recordset's order, as the data bar and the date list have it, by marking each
-    // position found and reading the marks in order (no sort, however many are found);
-    // entries another program added since the diary opened come after, oldest first.
-    QList<bool> marked(d->ids.size(), false);
+    // The recordset's order, as the data bar and the date list have it: a few positions found
+    // are sorted, many are marked and the marks read in order (no sort, however many are
+    // found); entries another program added since the diary opened come after, oldest first.
     QList<qint64> beyond;
-    for (const qint64 id : std::as_const(*found)) {
-        const int position = positionOf(id);
-        if (position >= 0)
-            marked[position] = true;
-        else
-            beyond.append(id);
-    }
-    found->clear();
-    for (qsizetype position = 0; position < marked.size(); ++position) {
-        if (marked[position])
+    if (found->size() < d->ids.size() / 16) {
+        QList<int> positions;
+        positions.reserve(found->size());
+        for (const qint64 id : std::as_const(*found)) {
+            const int position = positionOf(id);
+            if (position >= 0)
+                positions.append(position);
+            else
+                beyond.append(id);
+        }
+        std::sort(positions.begin(), positions.end());
+        found->clear();
+        for (const int position : std::as_const(positions))
             found->append(d->ids[position]);
+    } else {
+        QList<bool> marked(d->ids.size(), false);
+        for (const qint64 id : std::as_const(*found)) {
+            const int position = positionOf(id);
+            if (position >= 0)
+                marked[position] = true;
+            else
+                beyond.append(id);
+        }
+        found->clear();
+        for (qsizetype position = 0; position < marked.size(); ++position) {
+            if (marked[position])
+                found->append(d->ids[position]);
+        }
     }
     found->append(beyond);
     return found;

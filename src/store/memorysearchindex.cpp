@@ -77,9 +77,11 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
     if (sqlite3_open_v2(":memory:", &memory.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         return fail(QStringLiteral("There is not enough memory for the search index."));
     // Not even a temporary file may hold the words. The pages FTS5 frees as it merges its
-    // segments are given back, not kept for later.
+    // segments are given back, not kept for later; and no journal keeps a copy of every page
+    // the build rewrites, which would double its memory: a build that fails is thrown away.
     Sqlite::execute(memory.handle, "PRAGMA temp_store = MEMORY");
     Sqlite::execute(memory.handle, "PRAGMA auto_vacuum = FULL");
+    Sqlite::execute(memory.handle, "PRAGMA journal_mode = OFF");
 
     // The index reflects the count of changes read before any entry: a change made after it is
     // either this program's, which the store indexes again when it takes the index, or

@@ -288,10 +288,14 @@ Result fill(sqlite3 *diary, sqlite3 *index, const EntryCrypto *crypto, const Pro
     }
     if (status != SQLITE_DONE)
         return Result::failure(errorOf(diary));
-    // One segment: the smallest index, and the quickest to read.
-    const Result merged = Sqlite::execute(index, "INSERT INTO \"Entry Words\" (\"Entry Words\") VALUES ('optimize')");
-    if (!merged)
-        return merged;
+    // In the diary file, one segment: the smallest file, and the quickest to read. In memory
+    // the merge would hold the index twice for a while, for a few percent.
+    if (index == diary) {
+        const Result merged =
+            Sqlite::execute(index, "INSERT INTO \"Entry Words\" (\"Entry Words\") VALUES ('optimize')");
+        if (!merged)
+            return merged;
+    }
     if (progress)
         progress(total, total);
     return Result::success();

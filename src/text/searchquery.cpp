@@ -1,5 +1,7 @@
 #include "text/searchquery.h"
 
+#include <algorithm>
+
 namespace {
 
 // How many UTF-16 units the character at i takes (2 for a surrogate pair), and whether it
@@ -7,6 +9,10 @@ namespace {
 std::pair<qsizetype, bool> characterAt(QStringView text, qsizetype i)
 {
     const QChar c = text[i];
+    if (c.unicode() < 0x80) {
+        const char16_t a = c.unicode();
+        return {1, (a >= 'a' && a <= 'z') || (a >= 'A' && a <= 'Z') || (a >= '0' && a <= '9')};
+    }
     if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
         return {2, SearchQuery::isWordCodePoint(QChar::surrogateToUcs4(c, text[i + 1]))};
     return {1, SearchQuery::isWordCodePoint(c.unicode())};
@@ -74,6 +80,15 @@ bool SearchQuery::isWordCodePoint(char32_t c)
 
 QString SearchQuery::fold(QStringView typed)
 {
+    // Most words of most diaries: ASCII is composed already, has no accents and folds to its
+    // lower case. Read at every word of every entry a snippet is made from, so done by hand.
+    if (std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QString folded(typed.size(), Qt::Uninitialized);
+        QChar *out = folded.data();
+        for (const QChar c : typed)
+            *out++ = c.unicode() >= 'A' && c.unicode() <= 'Z' ? QChar(c.unicode() + ('a' - 'A')) : c;
+        return folded;
+    }
     // Composed first, as the index's words are.
     const QString composed = typed.toString().normalized(QString::NormalizationForm_C);
     const QStringView word(composed);
@@ -83,6 +98,11 @@ QString SearchQuery::fold(QStringView typed)
     folded.reserve(word.size());
     for (qsizetype i = 0; i < word.size();) {
         const QChar c = word[i];
+        if (c.unicode() < 0x80) {
+            folded += c;
+            ++i;
+            continue;
+        }
         const qsizetype width = c.isHighSurrogate() && i + 1 < word.size() && word[i + 1].isLowSurrogate() ? 2 : 1;
         const QString one = word.sliced(i, width).toString();
         const QString decomposed = one.normalized(QString::NormalizationForm_D);
@@ -148,21 +168,42 @@ QString SearchQuery::ftsExpression() const
 
 QList<std::pair<qsizetype, qsizetype>> SearchQuery::matchesIn(QStringView text) const
 {
-    const QList<std::pair<qsizetype, qsizetype>> words = wordsOf(text);
-    QStringList folded;
-    folded.reserve(words.size());
-    for (const auto &[start, length] : words)
-        folded << fold(text.sliced(start, length));
+    return matchesAmong(text, wordsOf(text));
+}
+
+SearchQuery::Spans SearchQuery::matchesAmong(QStringView text, const Spans &words) const
+{
+    // Words are folded only when they may match: one whose first letter is ASCII folds to
+    // that letter in lower case, and most words are told apart by it.
+    QStringList folded(words.size());
+    QList<bool> isFolded(words.size(), false);
+    const auto foldedAt = [&](qsizetype i) -> const QString & {
+        if (!isFolded[i]) {
+            folded[i] = fold(text.sliced(words[i].first, words[i].second));
+            isFolded[i] = true;
+        }
+        return folded[i];
+    };
+    const auto mayBe = [&](qsizetype i, const QString &wanted) {
+        const char16_t c = text[words[i].first].unicode();
+        if (c >= 0x80 || wanted.isEmpty())
+            return true;
+        return (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) == wanted[0].unicode();
+    };
     QList<bool> marked(words.size(), false);
     for (const Term &term : m_terms) {
         QStringList wanted;
         for (const QString &word : term.words)
             wanted << fold(word);
         const qsizetype count = wanted.size();
-        for (qsizetype first = 0; first + count <= folded.size(); ++first) {
+        for (qsizetype first = 0; first + count <= words.size(); ++first) {
             bool matches = true;
             for (qsizetype k = 0; k < count && matches; ++k) {
-                const QString &have = folded[first + k];
+                if (!mayBe(first + k, wanted[k])) {
+                    matches = false;
+                    break;
+                }
+                const QString &have = foldedAt(first + k);
                 const bool last = k == count - 1;
                 matches = last && term.prefix ? have.startsWith(wanted[k]) : have == wanted[k];
             }
@@ -182,10 +223,10 @@ QList<std::pair<qsizetype, qsizetype>> SearchQuery::matchesIn(QStringView text) 
 
 QString SearchQuery::snippetOf(QStringView text, int wordsBefore, int wordsAfter) const
 {
-    const QList<std::pair<qsizetype, qsizetype>> words = wordsOf(text);
+    const Spans words = wordsOf(text);
     if (words.isEmpty())
         return QString();
-    const QList<std::pair<qsizetype, qsizetype>> spans = matchesIn(text);
+    const Spans spans = matchesAmong(text, words);
     // The words around the first match, or the entry's first words when nothing matches.
     qsizetype firstWord = 0;
     if (!spans.isEmpty()) {

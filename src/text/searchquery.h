@@ -56,5 +56,9 @@ public:
     QString snippetOf(QStringView text, int wordsBefore = 6, int wordsAfter = 16) const;
 
 private:
+    using Spans = QList<std::pair<qsizetype, qsizetype>>;
+    /** matchesIn, given the words of the text. */
+    Spans matchesAmong(QStringView text, const Spans &words) const;
+
     QList<Term> m_terms;
 };

@@ -7,6 +7,7 @@
 
 #include "storetesting.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -152,6 +153,7 @@ private slots:
     void init();
     void queries_data();
     void queries();
+    void foundInTheDiarysOrder();
     void snippetMarksTheMatchingWords();
     void indexFollowsEveryWrite();
     void indexIsBuiltAgainAfterAnOutsideWrite();
@@ -239,6 +241,28 @@ void DiarySearchTest::queries()
     QVERIFY2(built, qPrintable(built.error));
     QCOMPARE(store.searchIndexState(), State::Ready);
     QCOMPARE(found(store, typed), dates);
+}
+
+void DiarySearchTest::foundInTheDiarysOrder()
+{
+    // Written newest first, so that the order of ids is not the diary's; the few found are
+    // put in order otherwise than the many.
+    {
+        DiaryStore store;
+        QVERIFY(store.open(m_path));
+        for (int day = 64; day >= 1; --day) {
+            const QString words = day == 50 || day == 7 || day == 33 ? QStringLiteral("common rare") : QStringLiteral("common");
+            QVERIFY(addEntry(store, QDate(2026, 1, 1).addDays(day).toString(Qt::ISODate), words));
+        }
+    }
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.buildSearchIndex());
+    QStringList all;
+    for (int day = 1; day <= 64; ++day)
+        all << QDate(2026, 1, 1).addDays(day).toString(Qt::ISODate);
+    QCOMPARE(found(store, QStringLiteral("common")), all);
+    QCOMPARE(found(store, QStringLiteral("rare")), (QStringList{all[6], all[32], all[49]}));
 }
 
 void DiarySearchTest::snippetMarksTheMatchingWords()

@@ -343,6 +343,8 @@ private:
     void controlWord(std::string_view name, bool hasParameter, int parameter);
     void literalByte(unsigned char byte);
     void codePageByte(unsigned char byte);
+    /** Bytes of text in the current code page, in a destination that collects text. */
+    void appendCodePageBytes(QByteArrayView bytes);
     void character(char16_t character);
     void textCharacter(char16_t character);
     bool consumeSkippedFallback();
@@ -542,8 +544,22 @@ void Parser::run()
             break;
         default:
             ++m_position;
-            if (!m_stack.empty())
-                literalByte(byte);
+            if (m_stack.empty())
+                break;
+            // A run of printable ASCII in text, the most of an entry, taken whole rather than
+            // byte by byte, to the same end.
+            if (byte >= 0x20 && byte < 0x7F && m_skipFallback <= 0 && collectsText(state().destination)) {
+                const qsizetype start = m_position - 1;
+                while (!atEnd()) {
+                    const unsigned char next = peek();
+                    if (next < 0x20 || next >= 0x7F || next == '\\' || next == '{' || next == '}')
+                        break;
+                    ++m_position;
+                }
+                appendCodePageBytes(m_input.sliced(start, m_position - start));
+                break;
+            }
+            literalByte(byte);
             break;
         }
     }
@@ -1326,12 +1342,18 @@ void Parser::codePageByte(unsigned char byte)
     // Control codes are not text.
     if (byte < 0x20 || byte == 0x7F)
         return;
+    const char one = static_cast<char>(byte);
+    appendCodePageBytes(QByteArrayView(&one, 1));
+}
+
+void Parser::appendCodePageBytes(QByteArrayView bytes)
+{
     beginText();
     const int codePage = currentCodePage();
     if (!m_pendingBytes.isEmpty() && m_pendingBytesCodePage != codePage)
         decodePendingBytes();
     m_pendingBytesCodePage = codePage;
-    m_pendingBytes.append(static_cast<char>(byte));
+    m_pendingBytes.append(bytes);
 }
 
 void Parser::character(char16_t value)
