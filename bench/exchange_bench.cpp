@@ -6,7 +6,7 @@
 // SQLite and written to a file unchanged.
 // BM_Import: 10,000 plain-text entries of 1 to 2 KB, dated over thirty years, brought into an
 // empty diary, into the same diary again (every entry skipped as already there) and into a copy
-// of the 100,000-entry diary. BM_RawInsert: the reference, the same rows inserted with plain
+// of the 100,000-entry diary, without and with its search index. BM_RawInsert: the reference, the same rows inserted with plain
 // SQLite in one transaction into a fresh table.
 // BM_ImportJournal: a plain-text journal just under the largest accepted (256 MB; 25,000
 // entries of about 10 KB), read and imported into an empty diary; "x file" is the peak the run
@@ -238,7 +238,7 @@ DiaryStore::ImportSource importSource()
     };
 }
 
-enum class ImportInto { EmptyDiary, SameDiaryAgain, LargeDiary };
+enum class ImportInto { EmptyDiary, SameDiaryAgain, LargeDiary, LargeIndexedDiary };
 
 // Arg 0: what the entries are imported into.
 void BM_Import(benchmark::State &state)
@@ -247,6 +247,13 @@ void BM_Import(benchmark::State &state)
     importedEntries();
     static int made = 0;
     const auto freshDiary = [&] {
+        if (into == ImportInto::LargeIndexedDiary) {
+            const QString copy = diaryCopy(100000, false);
+            DiaryStore indexed;
+            indexed.open(copy);
+            indexed.buildSearchIndex();
+            return copy;
+        }
         return into == ImportInto::LargeDiary ? diaryCopy(100000, false)
                                               : benchFile(QStringLiteral("import-%1.mdb").arg(++made));
     };
@@ -301,7 +308,8 @@ void BM_Import(benchmark::State &state)
         reportRatio(state, ImportReference, seconds / static_cast<double>(state.iterations()));
     state.SetLabel(into == ImportInto::EmptyDiary       ? "into an empty diary"
                    : into == ImportInto::SameDiaryAgain ? "again, all there"
-                                                        : "into 100,000 entries");
+                   : into == ImportInto::LargeDiary     ? "into 100,000 entries"
+                                                        : "into 100,000 entries with their search index");
 }
 
 void BM_RawInsert(benchmark::State &state)
@@ -442,5 +450,10 @@ BENCHMARK(BM_Import)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
-BENCHMARK(BM_Import)->Arg(static_cast<int>(ImportInto::LargeDiary))->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Import)
+    ->Arg(static_cast<int>(ImportInto::LargeDiary))
+    ->Arg(static_cast<int>(ImportInto::LargeIndexedDiary))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_ImportJournal)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -170,7 +170,7 @@ DiaryStore::BeforeWrite DiaryStore::beforeWrite(qint64 id) const
     before.count = SearchIndex::changeCount(connection);
     // The entry is read only for an index that will be given its old words.
     const bool indexed = d->encrypted ? d->memoryIndex || d->memoryIndexBuilding
-                                      : before.count && SearchIndex::fileIndexCount(connection) == before.count;
+                                      : before.count && fileIndexReflects() == before.count;
     if (indexed)
         before.stored = storedEntry(connection, id);
     return before;
@@ -208,38 +208,65 @@ Result DiaryStore::indexInWrite(const BeforeWrite &before, qint64 id, const QStr
             d->memoryIndex->setChangeCount(-1);
         if (d->memoryIndexBuilding)
             d->writesWhileBuilding.append(Private::IndexedWrite{-1, -1, id, std::nullopt});
-        return d->encrypted ? Result::success() : SearchIndex::setFileIndexCount(connection, -1);
+        if (d->encrypted)
+            return Result::success();
+        d->fileIndexWrites.clear();
+        d->fileIndexWriteBytes = 0;
+        d->fileIndexCountAfterWrites.reset();
+        return SearchIndex::setFileIndexCount(connection, -1);
     }
     if (d->encrypted) {
         d->writesToIndex.append(Private::IndexedWrite{*before.count, *after, id, before.stored});
         return Result::success();
     }
-    if (SearchIndex::fileIndexCount(connection) != before.count)
+    if (fileIndexReflects() != before.count)
         return Result::success();
-    // The index is written beside the entry; should it fail, the entry is still written and
-    // the index is marked to be built again.
-    Result indexed = Sqlite::execute(connection, "SAVEPOINT \"Index Entry\"");
-    if (!indexed)
-        return indexed;
-    if (before.stored) {
-        if (const std::optional<QByteArray> old = SearchIndex::indexedForm(*before.stored, id, nullptr))
-            indexed = SearchIndex::forget(connection, id, *old);
+    Private::FileIndexWrite write{id, std::nullopt, std::nullopt};
+    if (before.stored)
+        write.before = SearchIndex::indexedForm(*before.stored, id, nullptr);
+    if (entry)
+        write.after = entry->toUtf8();
+    d->fileIndexWriteBytes += write.before.value_or(QByteArray()).size() + write.after.value_or(QByteArray()).size();
+    d->fileIndexWrites.append(std::move(write));
+    d->fileIndexCountAfterWrites = after;
+    // A megabyte of text at most waits.
+    return d->fileIndexWriteBytes > 1024 * 1024 ? writeFileIndex() : Result::success();
+}
+
+std::optional<qint64> DiaryStore::fileIndexReflects() const
+{
+    return d->fileIndexCountAfterWrites ? d->fileIndexCountAfterWrites : SearchIndex::fileIndexCount(d->handle());
+}
+
+Result DiaryStore::writeFileIndex()
+{
+    const QList<Private::FileIndexWrite> writes = std::exchange(d->fileIndexWrites, {});
+    const std::optional<qint64> count = std::exchange(d->fileIndexCountAfterWrites, std::nullopt);
+    d->fileIndexWriteBytes = 0;
+    if (!count)
+        return Result::success();
+    // The index is written beside the entries; should it fail, they are still written and the
+    // index is marked to be built again, from scratch, whatever the failure left in it.
+    sqlite3 *connection = d->handle();
+    Result indexed = Result::success();
+    for (const Private::FileIndexWrite &write : writes) {
+        if (indexed && write.before)
+            indexed = SearchIndex::forget(connection, write.id, *write.before);
+        if (indexed && write.after)
+            indexed = SearchIndex::add(connection, write.id, *write.after);
     }
-    if (indexed && entry)
-        indexed = SearchIndex::add(connection, id, entry->toUtf8());
     if (indexed)
-        indexed = SearchIndex::setFileIndexCount(connection, *after);
-    if (!indexed) {
-        Sqlite::execute(connection, "ROLLBACK TO \"Index Entry\"");
-        Sqlite::execute(connection, "RELEASE \"Index Entry\"");
-        return SearchIndex::setFileIndexCount(connection, -1);
-    }
-    return Sqlite::execute(connection, "RELEASE \"Index Entry\"");
+        indexed = SearchIndex::setFileIndexCount(connection, *count);
+    return indexed ? indexed : SearchIndex::setFileIndexCount(connection, -1);
 }
 
 void DiaryStore::indexAfterCommit()
 {
     const QList<Private::IndexedWrite> writes = std::exchange(d->writesToIndex, {});
+    // The writes of one transaction reach the index in memory in one too: FTS5 writes out
+    // what it holds at every commit.
+    const bool together = d->memoryIndex && writes.size() > 1 &&
+                          Sqlite::execute(d->memoryIndex->connection(), "BEGIN");
     for (const Private::IndexedWrite &write : writes) {
         if (d->memoryIndexBuilding)
             d->writesWhileBuilding.append(write);
@@ -249,6 +276,8 @@ void DiaryStore::indexAfterCommit()
         if (d->memoryIndex->changeCount() == write.before)
             d->memoryIndex->setChangeCount(write.after);
     }
+    if (together && !Sqlite::execute(d->memoryIndex->connection(), "COMMIT"))
+        d->memoryIndex->setChangeCount(-1);
 }
 
 std::optional<QList<qint64>> DiaryStore::searchEntries(const SearchQuery &query) const

@@ -591,10 +591,15 @@ Result DiaryStore::endWrite(Result result)
     if (result && fileAtPath() != FileAtPath::Same)
         result = Result::failure(replacedWhileWriting());
     if (result)
+        result = writeFileIndex();
+    if (result)
         result = Sqlite::execute(connection, "COMMIT");
     if (!result) {
         Sqlite::execute(connection, "ROLLBACK");
         d->writesToIndex.clear();
+        d->fileIndexWrites.clear();
+        d->fileIndexWriteBytes = 0;
+        d->fileIndexCountAfterWrites.reset();
         return result;
     }
     ++d->writes;

@@ -490,6 +490,12 @@ private:
      *  new text, or nothing when it was deleted. An index in the file is written in the same
      *  transaction; one that cannot be is marked to be built again, and the write goes on. */
     Result indexInWrite(const BeforeWrite &before, qint64 id, const QString *entry);
+    /** The count of changes the index in the file reflects, with the writes for it that are
+     *  not in it yet; nothing when it is not in step. */
+    std::optional<qint64> fileIndexReflects() const;
+    /** Puts the writes for the index in the file into it; should that fail, the index is marked
+     *  to be built again. */
+    Result writeFileIndex();
     /** Brings the index in memory up to the write just committed. */
     void indexAfterCommit();
     /** Takes the entry out of the index in memory as it was stored before (nothing: it was not

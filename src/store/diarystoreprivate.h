@@ -79,6 +79,21 @@ struct DiaryStore::Private
     QList<IndexedWrite> writesWhileBuilding;
     // The writes of the transaction under way, to reach the index in memory once it is committed.
     QList<IndexedWrite> writesToIndex;
+    // The writes of the transaction under way for the index in the diary file, put in just
+    // before it is committed, or when they hold much text: FTS5 writes out the words it holds
+    // whenever a later statement of the transaction sets a savepoint, as a save's statement
+    // does, and an import would make a segment of every entry. Each entry in the clear as it
+    // was indexed (nothing: it was not) and as it is now (nothing: deleted).
+    struct FileIndexWrite
+    {
+        qint64 id = 0;
+        std::optional<QByteArray> before;
+        std::optional<QByteArray> after;
+    };
+    QList<FileIndexWrite> fileIndexWrites;
+    qsizetype fileIndexWriteBytes = 0;
+    // The count of changes the index in the file reflects once they are in.
+    std::optional<qint64> fileIndexCountAfterWrites;
     // The position of each id in the recordset (-1: none), for the generation of ids it was
     // made for: a table by id, as ids are given one after another and never reused, or a hash
     // when another tool gave them far apart.

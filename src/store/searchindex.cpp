@@ -55,15 +55,6 @@ std::optional<qint64> infoNumber(sqlite3 *diary, const char *name)
     return std::nullopt;
 }
 
-bool hasInfo(sqlite3 *diary, const char *name)
-{
-    SqliteStatement select(diary, "SELECT 1 FROM \"Diary Info\" WHERE \"Name\" = ?");
-    if (!select.prepared())
-        return false;
-    sqlite3_bind_text(select.get(), 1, name, -1, SQLITE_STATIC);
-    return sqlite3_step(select.get()) == SQLITE_ROW;
-}
-
 int triggerCount(sqlite3 *diary)
 {
     SqliteStatement select(diary, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND "
@@ -142,11 +133,21 @@ bool inFile(sqlite3 *diary)
 
 std::optional<qint64> fileIndexCount(sqlite3 *diary)
 {
-    // An index an earlier release made holds its words itself, and one of another reader
-    // version may hold words this reader would not give back to take them out.
-    if (!hasInfo(diary, FileIndexName) || !inFile(diary) || infoNumber(diary, FileReaderName) != ReaderVersion)
+    // Asked at every write, so in one statement. An index an earlier release made holds its
+    // words itself, and one of another reader version may hold words this reader would not
+    // give back to take them out.
+    SqliteStatement select(diary, "SELECT (SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = ?1), "
+                                  "(SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = ?2), "
+                                  "EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'Entry Words')");
+    if (!select.prepared())
         return std::nullopt;
-    return infoNumber(diary, FileIndexName);
+    sqlite3_bind_text(select.get(), 1, FileIndexName, -1, SQLITE_STATIC);
+    sqlite3_bind_text(select.get(), 2, FileReaderName, -1, SQLITE_STATIC);
+    if (sqlite3_step(select.get()) != SQLITE_ROW || sqlite3_column_type(select.get(), 0) == SQLITE_NULL ||
+        sqlite3_column_int(select.get(), 2) == 0 || sqlite3_column_type(select.get(), 1) == SQLITE_NULL ||
+        sqlite3_column_int64(select.get(), 1) != ReaderVersion)
+        return std::nullopt;
+    return sqlite3_column_int64(select.get(), 0);
 }
 
 namespace {
