@@ -159,6 +159,7 @@ private slots:
     void indexIsBuiltAgainAfterAnOutsideWrite();
     void indexOfAnotherReaderIsBuiltAgain_data();
     void indexOfAnotherReaderIsBuiltAgain();
+    void importKeepsTheIndexInStep();
     void anotherToolsWritesAmongOurs();
     void outsideWriteWhileOpenIsNoticed();
     void renumberedIdsAreNoticed_data();
@@ -383,6 +384,39 @@ void DiarySearchTest::indexOfAnotherReaderIsBuiltAgain()
                 .value(0)
                 .value(0)
                 .contains(QStringLiteral("content = ''")));
+}
+
+void DiarySearchTest::importKeepsTheIndexInStep()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.buildSearchIndex());
+    // More than a megabyte of words in one transaction, so that they reach the index in
+    // several goes; one entry the diary holds already, and one imported twice.
+    QList<DiaryStore::ImportedEntry> entries;
+    for (int made = 0; made < 1500; ++made) {
+        QString text = QStringLiteral("Imported %1 lapwing").arg(made);
+        while (text.size() < 900)
+            text += QStringLiteral(" meadow %1").arg(made % 97);
+        entries.append(DiaryStore::ImportedEntry(QDate(2020, 1, 1).addDays(made).toString(Qt::ISODate), text));
+    }
+    entries.append(DiaryStore::ImportedEntry(samples()[2].date, samples()[2].entry));
+    entries.append(entries[3]);
+    qsizetype next = 0;
+    DiaryStore::ImportCount count;
+    QVERIFY(store.importEntries([&]() -> std::optional<DiaryStore::ImportedEntry> {
+        if (next == entries.size())
+            return std::nullopt;
+        return entries[next++];
+    }, entries.size(), {}, &count));
+    QCOMPARE(count.imported, 1501);
+    QCOMPARE(count.skipped, 1);
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(found(store, QStringLiteral("lapwing")).size(), 1501);
+    QCOMPARE(found(store, QStringLiteral("\"imported 3 lapwing\"")).size(), 2);
+    QCOMPARE(found(store, QStringLiteral("garden")), QStringList{samples()[2].date});
+    QCOMPARE(indexedWords(m_path), freshlyIndexedWords(m_path));
 }
 
 void DiarySearchTest::anotherToolsWritesAmongOurs()
