@@ -224,8 +224,10 @@ Result DiaryStore::indexInWrite(const BeforeWrite &before, qint64 id, const QStr
     Private::FileIndexWrite write{id, std::nullopt, std::nullopt};
     if (before.stored)
         write.before = SearchIndex::indexedForm(*before.stored, id, nullptr);
+    // Only an entry that opens is in the index: one another tool stored in a sealed form is
+    // not, though this program's text can only be saved sealed in an encrypted diary.
     if (entry)
-        write.after = entry->toUtf8();
+        write.after = SearchIndex::indexedForm(entry->toUtf8(), id, nullptr);
     d->fileIndexWriteBytes += write.before.value_or(QByteArray()).size() + write.after.value_or(QByteArray()).size();
     d->fileIndexWrites.append(std::move(write));
     d->fileIndexCountAfterWrites = after;
@@ -265,17 +267,26 @@ void DiaryStore::indexAfterCommit()
     const QList<Private::IndexedWrite> writes = std::exchange(d->writesToIndex, {});
     // The writes of one transaction reach the index in memory in one too: FTS5 writes out
     // what it holds at every commit.
-    const bool together = d->memoryIndex && writes.size() > 1 &&
-                          Sqlite::execute(d->memoryIndex->connection(), "BEGIN");
+    // An entry written more than once is indexed once, as it stands now, in place of its form
+    // before the first of the writes.
+    QList<qint64> written;
+    QHash<qint64, std::optional<QByteArray>> firstForm;
     for (const Private::IndexedWrite &write : writes) {
         if (d->memoryIndexBuilding)
             d->writesWhileBuilding.append(write);
         if (!d->memoryIndex || d->memoryIndex->changeCount() != write.before)
             continue;
-        indexFromDiary(write.id, write.storedBefore);
-        if (d->memoryIndex->changeCount() == write.before)
-            d->memoryIndex->setChangeCount(write.after);
+        if (!firstForm.contains(write.id)) {
+            written.append(write.id);
+            firstForm.insert(write.id, write.storedBefore);
+        }
+        d->memoryIndex->setChangeCount(write.after);
     }
+    if (written.isEmpty())
+        return;
+    const bool together = written.size() > 1 && Sqlite::execute(d->memoryIndex->connection(), "BEGIN");
+    for (const qint64 id : std::as_const(written))
+        indexFromDiary(id, firstForm.value(id));
     if (together && !Sqlite::execute(d->memoryIndex->connection(), "COMMIT"))
         d->memoryIndex->setChangeCount(-1);
 }

@@ -134,11 +134,13 @@ bool inFile(sqlite3 *diary)
 std::optional<qint64> fileIndexCount(sqlite3 *diary)
 {
     // Asked at every write, so in one statement. An index an earlier release made holds its
-    // words itself, and one of another reader version may hold words this reader would not
+    // words itself (and that release, saving, may make one again under the reader version
+    // this one left), and one of another reader version may hold words this reader would not
     // give back to take them out.
     SqliteStatement select(diary, "SELECT (SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = ?1), "
                                   "(SELECT CAST(\"Value\" AS INTEGER) FROM \"Diary Info\" WHERE \"Name\" = ?2), "
-                                  "EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'Entry Words')");
+                                  "EXISTS (SELECT 1 FROM sqlite_master WHERE name = 'Entry Words' AND "
+                                  "instr(sql, 'content = ''''') > 0)");
     if (!select.prepared())
         return std::nullopt;
     sqlite3_bind_text(select.get(), 1, FileIndexName, -1, SQLITE_STATIC);

@@ -159,6 +159,7 @@ private slots:
     void indexIsBuiltAgainAfterAnOutsideWrite();
     void indexOfAnotherReaderIsBuiltAgain_data();
     void indexOfAnotherReaderIsBuiltAgain();
+    void textThatLooksSealedIsNotIndexed();
     void importKeepsTheIndexInStep();
     void anotherToolsWritesAmongOurs();
     void outsideWriteWhileOpenIsNoticed();
@@ -333,6 +334,9 @@ void DiarySearchTest::indexOfAnotherReaderIsBuiltAgain_data()
     QTest::newRow("another reader version") << QStringLiteral("reader 1");
     // One an earlier release made, holding its words itself.
     QTest::newRow("an earlier release's index") << QStringLiteral("with its words");
+    // The same, made again by that release in a diary this one had indexed, the version of
+    // this reader still recorded.
+    QTest::newRow("an earlier release's index made again") << QStringLiteral("with its words, reader kept");
 }
 
 void DiarySearchTest::indexOfAnotherReaderIsBuiltAgain()
@@ -358,8 +362,9 @@ void DiarySearchTest::indexOfAnotherReaderIsBuiltAgain()
         sqlite3_close(raw);
         sql(m_path, QStringLiteral("UPDATE \"Diary Info\" SET \"Value\" = '1' WHERE \"Name\" = 'Search Index Reader'"));
     } else {
-        sql(m_path, QStringLiteral("DROP TABLE \"Entry Words\"; DELETE FROM \"Diary Info\" WHERE \"Name\" = "
-                                   "'Search Index Reader'; CREATE VIRTUAL TABLE \"Entry Words\" USING fts5(\"Words\"); "
+        if (!olderIndex.endsWith(QStringLiteral("reader kept")))
+            sql(m_path, QStringLiteral("DELETE FROM \"Diary Info\" WHERE \"Name\" = 'Search Index Reader'"));
+        sql(m_path, QStringLiteral("DROP TABLE \"Entry Words\"; CREATE VIRTUAL TABLE \"Entry Words\" USING fts5(\"Words\"); "
                                    "INSERT INTO \"Entry Words\" (rowid, \"Words\") VALUES (%1, 'We wal ked sandpiper')")
                         .arg(id));
     }
@@ -384,6 +389,28 @@ void DiarySearchTest::indexOfAnotherReaderIsBuiltAgain()
                 .value(0)
                 .value(0)
                 .contains(QStringLiteral("content = ''")));
+}
+
+void DiarySearchTest::textThatLooksSealedIsNotIndexed()
+{
+    makeDiary(m_path);
+    DiaryStore store;
+    QVERIFY(store.open(m_path));
+    QVERIFY(store.buildSearchIndex());
+    // Stored as it is given, it reads as a sealed entry, which the index never holds.
+    const QString date = QStringLiteral("2026-08-01");
+    QVERIFY(addEntry(store, date, QStringLiteral("QENC1:alpha beta")));
+    QCOMPARE(found(store, QStringLiteral("alpha")), QStringList());
+    QCOMPARE(indexedWords(m_path), freshlyIndexedWords(m_path));
+    QVERIFY(store.updateRecord(PendingEdit{date, QStringLiteral("{\\rtf1 gamma}")}));
+    QCOMPARE(found(store, QStringLiteral("gamma")), QStringList{date});
+    QVERIFY(store.updateRecord(PendingEdit{date, QStringLiteral("QENC1:delta")}));
+    QCOMPARE(found(store, QStringLiteral("gamma")), QStringList());
+    QVERIFY(store.deleteCurrent());
+    QCOMPARE(found(store, QStringLiteral("alpha")), QStringList());
+    QCOMPARE(found(store, QStringLiteral("delta")), QStringList());
+    QCOMPARE(store.searchIndexState(), State::Ready);
+    QCOMPARE(indexedWords(m_path), freshlyIndexedWords(m_path));
 }
 
 void DiarySearchTest::importKeepsTheIndexInStep()
