@@ -4,6 +4,7 @@
 //   build/bench/store_bench --benchmark_counters_tabular=true
 #include "store/diarystore.h"
 #include "diarygenerator.h"
+#include "processstatus.h"
 #include "store/diarybackup.h"
 
 #include <QDate>
@@ -18,32 +19,18 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <fstream>
-#include <map>
-#include <string>
-
 namespace {
-
-long residentKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
 
 void BM_OpenToFirstRecord(benchmark::State &state)
 {
     const QString path = diary(static_cast<int>(state.range(0)));
-    long memory = 0;
+    long long memory = 0;
     for (auto _ : state) {
-        const long before = residentKilobytes();
+        const long long before = statusKb("VmRSS");
         DiaryStore store;
         store.open(path);
         benchmark::DoNotOptimize(store.current()->entry.size());
-        memory = residentKilobytes() - before;
+        memory = statusKb("VmRSS") - before;
     }
     state.counters["rss_kB"] = static_cast<double>(memory);
 }

@@ -5,6 +5,7 @@
 // there, 30 added there, 30 deleted there), with the memory it takes above what was in use.
 //   build/bench/sync_bench --benchmark_counters_tabular=true
 #include "diarygenerator.h"
+#include "processstatus.h"
 #include "store/diaryreader.h"
 #include "store/diarystore.h"
 
@@ -18,16 +19,6 @@
 #include <string>
 
 namespace {
-
-long statusKilobytes(const char *field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::string(field).size()));
-    return 0;
-}
 
 // Sets the peak of resident memory back to what is resident now, so the next peak is the
 // work's own.
@@ -131,7 +122,7 @@ void BM_MergeConflictCopy(benchmark::State &state)
     const int entries = static_cast<int>(state.range(0));
     const QString copy = otherMachine(entries);
     const QString here = benchFile(QStringLiteral("here-%1.mdb").arg(entries));
-    long peak = 0;
+    long long peak = 0;
     int differences = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -141,7 +132,7 @@ void BM_MergeConflictCopy(benchmark::State &state)
             DiaryStore store;
             store.open(here);
             resetPeakMemory();
-            const long before = statusKilobytes("VmRSS:");
+            const long long before = statusKb("VmRSS");
             state.ResumeTiming();
             QString error;
             const std::unique_ptr<DiaryReader> reader = DiaryReader::open(copy, &error);
@@ -149,7 +140,7 @@ void BM_MergeConflictCopy(benchmark::State &state)
             if (!reader || !store.mergeCopy(*reader, &count))
                 state.SkipWithError("the merge failed");
             state.PauseTiming();
-            peak = statusKilobytes("VmHWM:") - before;
+            peak = statusKb("VmHWM") - before;
             differences = count.added + count.changed + count.deleted + count.keptBoth;
         }
         state.ResumeTiming();
