@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The entry with that id as it is stored now; nothing when there is none, or it cannot be read.
@@ -155,6 +159,9 @@ Result DiaryStore::finishMemoryIndexBuild(std::unique_ptr<MemorySearchIndex> ind
         indexFromDiary(id, readForm);
     }
     d->memoryIndex->forgetBuiltFrom();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
     return Result::success();
 }
 

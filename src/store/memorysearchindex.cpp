@@ -80,6 +80,7 @@ std::unique_ptr<MemorySearchIndex> MemorySearchIndex::build(const QString &path,
     // segments are given back, not kept for later; and no journal keeps a copy of every page
     // the build rewrites, which would double its memory: a build that fails is thrown away.
     Sqlite::execute(memory.handle, "PRAGMA temp_store = MEMORY");
+    Sqlite::execute(memory.handle, "PRAGMA page_size = 65536");
     Sqlite::execute(memory.handle, "PRAGMA auto_vacuum = FULL");
     Sqlite::execute(memory.handle, "PRAGMA journal_mode = OFF");
 
