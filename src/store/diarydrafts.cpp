@@ -93,7 +93,7 @@ void DiaryStore::typedOverVersion(const QByteArray &version)
         d->recordVersion = version;
 }
 
-Result DiaryStore::writeDraft(const PendingEdit &edit)
+Result DiaryStore::writeDraft(const PendingEdit &edit, bool wait)
 {
     sqlite3 *connection = isOpen() ? d->handle() : nullptr;
     if (!connection || d->draftOwner.isEmpty() || !d->onRecord)
@@ -106,7 +106,7 @@ Result DiaryStore::writeDraft(const PendingEdit &edit)
         return Result::failure(QStringLiteral("The diary file was replaced; the draft waits."));
     const qint64 record = d->newRecord ? 0 : d->record.id;
     const QByteArray entry = storedForm(edit.entry, record);
-    return withoutWaiting(connection, [&] {
+    const auto write = [&] {
         Result result = Sqlite::execute(connection, "BEGIN IMMEDIATE");
         if (!result)
             return result;
@@ -133,7 +133,8 @@ Result DiaryStore::writeDraft(const PendingEdit &edit)
         }
         d->draftTable = true;
         return result;
-    });
+    };
+    return wait ? write() : withoutWaiting(connection, write);
 }
 
 Result DiaryStore::dropDraft(bool wait)

@@ -223,8 +223,9 @@ public:
      *  written, since whether its run still goes can be told only there. */
     void setDraftMachine(const QString &machine);
     /** Keeps the edit of the current record as the owner's draft, sealed when the diary is
-     *  encrypted. Waits for no other program: when the diary is busy it fails at once. */
-    Result writeDraft(const PendingEdit &edit);
+     *  encrypted. Without waiting, when another program (or the daily copy) holds the diary,
+     *  it fails at once; waiting, it waits as a save does. */
+    Result writeDraft(const PendingEdit &edit, bool wait = false);
     /** Drops the owner's draft, e.g. when its edit is discarded; without waiting, when another
      *  program holds the diary, it fails at once. */
     Result dropDraft(bool wait = true);

@@ -31,6 +31,16 @@ void DraftKeeper::edited()
 
 void DraftKeeper::writeNow()
 {
+    write(false);
+}
+
+void DraftKeeper::writeBeforeEnd()
+{
+    write(true);
+}
+
+void DraftKeeper::write(bool wait)
+{
     m_pause.stop();
     m_steady.stop();
     if (m_discarded)
@@ -45,7 +55,7 @@ void DraftKeeper::writeNow()
     if (!edit)
         return;
     // Another program writing the diary right now: tried again a moment later.
-    if (m_store.writeDraft(*edit))
+    if (m_store.writeDraft(*edit, wait))
         m_drafted = true;
     else
         m_pause.start();

@@ -21,8 +21,12 @@ public:
     DraftKeeper(DiaryStore &store, EntryBinding &binding, RichTextBox &entry, QObject *parent = nullptr);
 
     /** Writes the draft now, when the current record has a change typed into it; drops it
-     *  when the change was taken back (undone). */
+     *  when the change was taken back (undone). When the diary is busy it is tried again a
+     *  moment later. */
     void writeNow();
+    /** The same, as the program ends: no moment later comes, so it waits for the diary as a
+     *  save does. */
+    void writeBeforeEnd();
 
     /** The change not yet saved is discarded on purpose (Exit): its draft goes, and no other
      *  is written in this run. */
@@ -47,6 +51,7 @@ signals:
 
 private:
     void edited();
+    void write(bool wait);
 
     DiaryStore &m_store;
     EntryBinding &m_binding;

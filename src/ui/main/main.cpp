@@ -119,7 +119,7 @@ Main::Main(ProgramState &state, Services &services)
     // Whichever way the program ends, the diary file alone then holds every saved entry.
     // Text typed since the last draft is kept, for a program ended by a signal (logout).
     m_services.exit.setLastStep([this] {
-        m_drafts->writeNow();
+        m_drafts->writeBeforeEnd();
         m_store.checkpoint();
         m_run.release();
     });

@@ -16,11 +16,17 @@
 #include "ui/main/entrybinding.h"
 
 #include <QAction>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTest>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -73,6 +79,7 @@ private slots:
     void draftOfARunThatEndedIsOffered();
     void draftOfARunStillGoingIsNotOffered();
     void typingUndoneLeavesNoDraft();
+    void endBySignalKeepsTheLastTyping_data();
     void endBySignalKeepsTheLastTyping();
     void draftOfARecordDeletedAfterOpenComesBackAsNewEntry();
     void draftOverAnEntryChangedSinceIsSavedOnlyAfterTelling();
@@ -220,18 +227,42 @@ void DraftsTest::typingUndoneLeavesNoDraft()
     QTRY_VERIFY(d.drafts().isEmpty());
 }
 
+void DraftsTest::endBySignalKeepsTheLastTyping_data()
+{
+    QTest::addColumn<bool>("diaryBusy");
+    QTest::newRow("the diary free") << false;
+    // Read by another program (or the daily copy) as the program ends: the last draft waits
+    // for it rather than being put off to a moment that never comes.
+    QTest::newRow("the diary read elsewhere a moment") << true;
+}
+
 void DraftsTest::endBySignalKeepsTheLastTyping()
 {
     // A logout ends the program through a signal, which writes no entry: the words typed a
     // moment before, not yet drafted, are drafted on the way out, and the run is over for the
     // next one to see.
+    QFETCH(bool, diaryBusy);
     Diary d;
     std::unique_ptr<Main> window = d.start();
     window->Label40_Click(2);
     d.addEntry(*window, QStringLiteral("01-01-2026"), QStringLiteral("first"));
     d.type(*window, QStringLiteral(" last words"));
     QVERIFY(d.drafts().isEmpty());
+    sqlite3 *reader = nullptr;
+    std::thread release;
+    if (diaryBusy) {
+        QCOMPARE(sqlite3_open(QFile::encodeName(d.state.DataPath).constData(), &reader), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM \"Date Sort\"", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        release = std::thread([reader] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        });
+    }
     d.doubles.exit.endNow();
+    if (release.joinable())
+        release.join();
+    sqlite3_close(reader);
     QCOMPARE(d.doubles.exit.calls, 1);
     QCOMPARE(d.drafts().size(), 1);
     QVERIFY(d.drafts()[0][1].contains(QLatin1String("first last words")));
