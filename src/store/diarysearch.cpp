@@ -170,15 +170,15 @@ qint64 DiaryStore::memoryIndexBytes() const
     return d->memoryIndex ? d->memoryIndex->bytesUsed() : 0;
 }
 
-DiaryStore::BeforeWrite DiaryStore::beforeWrite(qint64 id) const
+DiaryStore::BeforeWrite DiaryStore::beforeWrite(qint64 id, bool newRow) const
 {
     sqlite3 *connection = d->handle();
     BeforeWrite before;
     before.count = SearchIndex::changeCount(connection);
+    before.indexed = d->encrypted ? d->memoryIndex || d->memoryIndexBuilding
+                                  : before.count && fileIndexReflects() == before.count;
     // The entry is read only for an index that will be given its old words.
-    const bool indexed = d->encrypted ? d->memoryIndex || d->memoryIndexBuilding
-                                      : before.count && fileIndexReflects() == before.count;
-    if (indexed)
+    if (before.indexed && !newRow)
         before.stored = storedEntry(connection, id);
     return before;
 }
@@ -217,16 +217,14 @@ Result DiaryStore::indexInWrite(const BeforeWrite &before, qint64 id, const QStr
             d->writesWhileBuilding.append(Private::IndexedWrite{-1, -1, id, std::nullopt});
         if (d->encrypted)
             return Result::success();
-        d->fileIndexWrites.clear();
-        d->fileIndexWriteBytes = 0;
-        d->fileIndexCountAfterWrites.reset();
+        d->forgetFileIndexWrites();
         return SearchIndex::setFileIndexCount(connection, -1);
     }
     if (d->encrypted) {
         d->writesToIndex.append(Private::IndexedWrite{*before.count, *after, id, before.stored});
         return Result::success();
     }
-    if (fileIndexReflects() != before.count)
+    if (!before.indexed)
         return Result::success();
     Private::FileIndexWrite write{id, std::nullopt, std::nullopt};
     if (before.stored)
@@ -249,9 +247,9 @@ std::optional<qint64> DiaryStore::fileIndexReflects() const
 
 Result DiaryStore::writeFileIndex()
 {
-    const QList<Private::FileIndexWrite> writes = std::exchange(d->fileIndexWrites, {});
-    const std::optional<qint64> count = std::exchange(d->fileIndexCountAfterWrites, std::nullopt);
-    d->fileIndexWriteBytes = 0;
+    const QList<Private::FileIndexWrite> writes = d->fileIndexWrites;
+    const std::optional<qint64> count = d->fileIndexCountAfterWrites;
+    d->forgetFileIndexWrites();
     if (!count)
         return Result::success();
     // The index is written beside the entries; should it fail, they are still written and the

@@ -597,9 +597,7 @@ Result DiaryStore::endWrite(Result result)
     if (!result) {
         Sqlite::execute(connection, "ROLLBACK");
         d->writesToIndex.clear();
-        d->fileIndexWrites.clear();
-        d->fileIndexWriteBytes = 0;
-        d->fileIndexCountAfterWrites.reset();
+        d->forgetFileIndexWrites();
         return result;
     }
     ++d->writes;
@@ -790,7 +788,7 @@ Result DiaryStore::insertRow(const NewRow &row, qint64 *id)
     if (!next.prepared() || sqlite3_step(next.get()) != SQLITE_ROW)
         return Result::failure(Sqlite::errorOf(connection));
     const qint64 newId = sqlite3_column_int64(next.get(), 0);
-    const BeforeWrite before = beforeWrite(newId);
+    const BeforeWrite before = beforeWrite(newId, true);
     SqliteStatement insert(connection, "INSERT INTO \"Date Sort\" (\"Id\", \"Entry Date\", \"Entry\", \"Sort Key\", "
                                        "\"Entry Key\", \"Version\", \"History\", \"Changed\") "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");

@@ -478,15 +478,17 @@ private:
     /** Takes them as the current record's, as read. */
     void takeStoredFields(const StoredFields &fields);
     /** What the search index needs of a write of an entry from before it: the diary's count of
-     *  changes, and the entry as it was stored (nothing for a new one), whose words the index
-     *  is given back to take them out. */
+     *  changes, whether an index follows the write, and the entry as it was stored (nothing
+     *  for a new one), whose words the index is given back to take them out. */
     struct BeforeWrite
     {
         std::optional<qint64> count;
+        bool indexed = false;
         std::optional<QByteArray> stored;
     };
-    /** Read inside the write, before the statement that changes the entry with that id. */
-    BeforeWrite beforeWrite(qint64 id) const;
+    /** Read inside the write, before the statement that changes the entry with that id, or
+     *  adds it (newRow: nothing is stored under the id yet). */
+    BeforeWrite beforeWrite(qint64 id, bool newRow = false) const;
     /** Keeps the search index in step with the write under way of the entry with that id: its
      *  new text, or nothing when it was deleted. An index in the file is written in the same
      *  transaction; one that cannot be is marked to be built again, and the write goes on. */

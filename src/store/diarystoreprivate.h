@@ -94,6 +94,12 @@ struct DiaryStore::Private
     qsizetype fileIndexWriteBytes = 0;
     // The count of changes the index in the file reflects once they are in.
     std::optional<qint64> fileIndexCountAfterWrites;
+    void forgetFileIndexWrites()
+    {
+        fileIndexWrites.clear();
+        fileIndexWriteBytes = 0;
+        fileIndexCountAfterWrites.reset();
+    }
     // The position of each id in the recordset (-1: none), for the generation of ids it was
     // made for: a table by id, as ids are given one after another and never reused, or a hash
     // when another tool gave them far apart.

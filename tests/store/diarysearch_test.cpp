@@ -456,8 +456,8 @@ void DiarySearchTest::anotherToolsWritesAmongOurs()
     sql(m_path, QStringLiteral("UPDATE \"Date Sort\" SET \"Entry\" = 'otters by the river' WHERE \"Entry Date\" = "
                                "'2026-02-01'; DELETE FROM \"Date Sort\" WHERE \"Entry Date\" = '2026-03-05'; "
                                "INSERT INTO \"Date Sort\" (\"Entry Date\", \"Entry\") VALUES ('2026-06-01', 'kingfisher')"));
-    // Then this program saves, adds and deletes: none of it may be taken for a change the
-    // index could follow.
+    // Then this program saves and adds: none of it may be taken for a change the index could
+    // follow.
     QVERIFY(store.moveFirst());
     QVERIFY(store.updateRecord(PendingEdit{store.current()->entryDate, QStringLiteral("{\\rtf1 heron}")}));
     QVERIFY(addEntry(store, QStringLiteral("2026-07-01"), QStringLiteral("{\\rtf1 plover}")));
